@@ -1,0 +1,3 @@
+#include "FavoriteThumbnailGeneratorApplication.h"
+
+START_JUCE_APPLICATION (FavoriteThumbnailGeneratorApplication)

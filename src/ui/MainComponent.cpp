@@ -1,0 +1,106 @@
+#include "MainComponent.h"
+
+#include <BinaryData.h>
+
+MainComponent::MainComponent()
+{
+    for (auto* control : std::initializer_list<juce::Component*> { &scanButton, &generateButton, &stopButton,
+                                                                   &statusLabel, &presetCountLabel, &progressBar,
+                                                                   &logDisplay })
+        addAndMakeVisible (control);
+
+    logoImage = juce::ImageFileFormat::loadFrom (BinaryData::kivrellogo_png, (size_t) BinaryData::kivrellogo_pngSize);
+
+    scanButton.onClick = [this] { scanForPresets(); };
+    generateButton.onClick = [this] { startThumbnailGeneration(); };
+    stopButton.onClick = [this] { stopThumbnailGeneration(); };
+
+    generateButton.setEnabled (false);
+    stopButton.setEnabled (false);
+
+    statusLabel.setText ("Click 'Scan for Presets' to begin", juce::dontSendNotification);
+    presetCountLabel.setText ("Presets needing thumbnails: 0", juce::dontSendNotification);
+    statusLabel.setJustificationType (juce::Justification::centredLeft);
+    presetCountLabel.setJustificationType (juce::Justification::centredLeft);
+
+    logDisplay.setMultiLine (true, true);
+    logDisplay.setReadOnly (true);
+    logDisplay.setScrollbarsShown (true);
+    logDisplay.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff000000));
+    logDisplay.setColour (juce::TextEditor::textColourId, juce::Colour (0xffd3d3d3));
+
+    setSize (1100, 600);
+}
+
+MainComponent::~MainComponent() = default;
+
+void MainComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff222222));
+
+    if (! logoImage.isValid())
+        return;
+
+    auto scale = 1.0;
+
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        scale = display->scale;
+
+    const auto bounds = getLogoBounds (scale);
+    g.drawImage (logoImage,
+                 bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight(),
+                 0, 0, logoImage.getWidth(), logoImage.getHeight());
+}
+
+juce::Rectangle<int> MainComponent::getLogoBounds (double displayScale) const
+{
+    const auto width = (int) (logoImage.getWidth() / displayScale);
+    const auto height = (int) (logoImage.getHeight() / displayScale);
+    return { getWidth() - width - 10, 10, width, height };
+}
+
+void MainComponent::resized()
+{
+    auto area = getLocalBounds().reduced (10);
+
+    auto row = area.removeFromTop (30);
+    scanButton.setBounds (row.removeFromLeft (120));
+    row.removeFromLeft (10);
+    generateButton.setBounds (row.removeFromLeft (140));
+    row.removeFromLeft (10);
+    stopButton.setBounds (row.removeFromLeft (80));
+
+    area.removeFromTop (10);
+    presetCountLabel.setBounds (area.removeFromTop (25));
+    area.removeFromTop (10);
+    statusLabel.setBounds (area.removeFromTop (25));
+    area.removeFromTop (10);
+    progressBar.setBounds (area.removeFromTop (25));
+    area.removeFromTop (10);
+    logDisplay.setBounds (area);
+}
+
+juce::String MainComponent::formatLogTime (juce::Time time)
+{
+    return juce::String (time.getHours()) + ":"
+         + juce::String (time.getMinutes()).paddedLeft ('0', 2) + ":"
+         + juce::String (time.getSeconds()).paddedLeft ('0', 2);
+}
+
+void MainComponent::appendLog (const juce::String& message)
+{
+    logDisplay.moveCaretToEnd();
+    logDisplay.insertTextAtCaret ("[" + formatLogTime (juce::Time::getCurrentTime()) + "] " + message + "\n");
+}
+
+void MainComponent::scanForPresets()
+{
+}
+
+void MainComponent::startThumbnailGeneration()
+{
+}
+
+void MainComponent::stopThumbnailGeneration()
+{
+}

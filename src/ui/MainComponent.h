@@ -1,0 +1,45 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The whole user interface: three buttons, the count of favorites that need
+    thumbnails, a status line, a progress bar and the time-stamped log.
+*/
+class MainComponent final : public juce::Component
+{
+public:
+    MainComponent();
+    ~MainComponent() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    /** Appends "[H:MM:SS] message" as one line at the end of the log. */
+    void appendLog (const juce::String& message);
+
+    /** Where paint draws the logo on a display
+        with the given scale factor: the image's pixel size divided by the scale,
+        10 in from the top and right edges.
+    */
+    juce::Rectangle<int> getLogoBounds (double displayScale) const;
+
+    /** Formats a time as the log prefixes it: 24-hour clock, no leading zero on the hour. */
+    static juce::String formatLogTime (juce::Time time);
+
+    juce::TextButton scanButton { "Scan for Presets" };
+    juce::TextButton generateButton { "Generate Thumbnails" };
+    juce::TextButton stopButton { "Stop" };
+    juce::Label statusLabel;
+    juce::Label presetCountLabel;
+    double progress = 0.0;
+    juce::ProgressBar progressBar { progress };
+    juce::TextEditor logDisplay;
+    juce::Image logoImage;
+
+private:
+    void scanForPresets();
+    void startThumbnailGeneration();
+    void stopThumbnailGeneration();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
+};
