@@ -58,7 +58,14 @@ FavoriteThumbnailGeneratorApplication::MainWindow::MainWindow (const juce::Strin
     const auto icon = juce::ImageFileFormat::loadFrom (BinaryData::kivrellogo_png, (size_t) BinaryData::kivrellogo_pngSize);
 
     if (icon.isValid())
+    {
         setIcon (icon);
+
+        // DocumentWindow keeps the icon for its own title bar; the native title
+        // bar and the task bar get it from the peer.
+        if (auto* peer = getPeer())
+            peer->setIcon (icon);
+    }
 }
 
 void FavoriteThumbnailGeneratorApplication::MainWindow::closeButtonPressed()

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <vector>
+
+struct _XDisplay;
+
+namespace testing_support
+{
+/** Looks at and drives top-level windows of other processes on the X display
+    named by DISPLAY, the way a user or a window manager would.
+*/
+class X11Windows final
+{
+public:
+    X11Windows();
+    ~X11Windows();
+
+    bool isConnected() const { return display != nullptr; }
+
+    /** Mapped top-level windows whose title is exactly the given text. */
+    std::vector<unsigned long> findWindowsByTitle (const juce::String& title) const;
+
+    /** The window's client area in root coordinates. */
+    juce::Rectangle<int> getScreenBounds (unsigned long window) const;
+
+    /** The whole screen, in root coordinates. */
+    juce::Rectangle<int> getScreenSize() const;
+
+    /** Sends WM_DELETE_WINDOW, as a window manager's close button does. */
+    void requestClose (unsigned long window) const;
+
+    /** Moves the pointer to a point inside the window and clicks the left button. */
+    void clickAt (unsigned long window, juce::Point<int> pointInWindow) const;
+
+    /** The pixels the screen shows inside a rectangle of the root window. */
+    juce::Image grabScreen (juce::Rectangle<int> area) const;
+
+private:
+    ::_XDisplay* display = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (X11Windows)
+};
+} // namespace testing_support
