@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** What one preset file says: which plugin it belongs to and the plugin's saved state. */
+struct PresetInfo
+{
+    juce::String pluginPath;
+    juce::String pluginName;
+    juce::String presetName;
+    juce::MemoryBlock stateData;
+    bool isValid = false;
+    bool isShellPlugin = false;
+    bool resolveByName = false;
+    juce::String errorMessage;
+};
+
+/** Reads a preset file. Never throws and logs nothing: every outcome is in the record. */
+PresetInfo readPresetFile (const juce::File& presetFile);
