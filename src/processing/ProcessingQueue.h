@@ -1,0 +1,121 @@
+#pragma once
+
+#include "favorites/FavoritesDocument.h"
+#include "plugins/PluginLoader.h"
+#include "plugins/PresetInfo.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** Drives thumbnail generation: works through a list of favorites one at a
+    time, loading each preset's plugin, showing its editor in a window of its
+    own, letting it render for 40 ticks of 50 ms, capturing the window and
+    writing a 600 by 300 JPEG. When the list is done both favorites documents
+    are saved.
+
+    A state machine on the message thread, advanced by its timer, a delayed call
+    between favorites and messages posted to the message loop; it never blocks
+    while it waits.
+*/
+class ProcessingQueue final : public juce::Timer
+{
+public:
+    /** The outcome of one favorite. */
+    struct ProcessingResult
+    {
+        juce::String presetFile;
+        juce::String presetName;
+        juce::String thumbnailPath;
+        bool success = false;
+        juce::String errorMessage;
+    };
+
+    /** The window that shows a plugin's editor while it renders: a plain frame
+        sized by the editor, with no title bar and no buttons.
+    */
+    class PluginEditorWindow final : public juce::DocumentWindow
+    {
+    public:
+        PluginEditorWindow (const juce::String& title, juce::AudioProcessorEditor& editor);
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditorWindow)
+    };
+
+    enum class State
+    {
+        Idle,
+        LoadingPlugin,
+        WaitingForEditor,
+        Capturing
+    };
+
+    ProcessingQueue();
+    ~ProcessingQueue() override;
+
+    /** Runs the plugin loader's start-up steps (cache, exclude list, crash
+        marker). Call once the callbacks below are set, so their lines reach onLog.
+    */
+    void runStartupSteps();
+
+    /** Starts a run over the list. Ignored while a run is in progress. Either
+        document may be null.
+    */
+    void start (std::vector<FavoriteEntry> entriesToProcess, FavoritesDocument* fxDocumentToUse,
+                FavoritesDocument* instrumentDocumentToUse);
+
+    /** Ends a run at once: the timer stops, the editor window and the plugin are
+        released. Nothing is saved and no callback is called.
+    */
+    void stop();
+
+    bool isRunning() const { return running; }
+    State getState() const { return state; }
+    PluginLoader& getPluginLoader() { return pluginLoader; }
+    PluginEditorWindow* getEditorWindow() const { return editorWindow.get(); }
+
+    // The callbacks are set by the owner and all called on the message thread.
+
+    /** A favorite is about to be processed: current counts from 1. */
+    std::function<void (int current, int total, const juce::String& presetName)> onProgress;
+
+    /** The outcome of one favorite. */
+    std::function<void (const ProcessingResult& result)> onResult;
+
+    /** The run is complete and both documents were saved. */
+    std::function<void (int succeeded, int failed)> onComplete;
+
+    /** One log line: the queue's own at once, the plugin loader's posted in order. */
+    std::function<void (const juce::String& line)> onLog;
+
+private:
+    void processNext();
+    void onPluginLoaded (bool success, const juce::String& error);
+    void showEditor();
+    void timerCallback() override;
+    void captureAndSave();
+    void finishCurrent (bool success, const juce::String& errorMessage, const juce::String& thumbnailPath);
+    void closeEditorAndUnload();
+    void log (const juce::String& line);
+
+    std::vector<FavoriteEntry> entries;
+    FavoritesDocument* fxDocument = nullptr;
+    FavoritesDocument* instrumentDocument = nullptr;
+    int currentIndex = 0;
+    State state = State::Idle;
+    bool running = false;
+    int succeeded = 0;
+    int failed = 0;
+    PluginLoader pluginLoader;
+    PresetInfo currentPreset;
+    FavoriteEntry* currentEntry = nullptr;
+    std::unique_ptr<PluginEditorWindow> editorWindow;
+    juce::AudioProcessorEditor* editor = nullptr;
+    int renderTicks = 0;
+
+    // Every start and stop begins a new run; delayed calls and posted load
+    // outcomes carry the run they belong to and do nothing in another one.
+    int runId = 0;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (ProcessingQueue)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessingQueue)
+};

@@ -1,0 +1,91 @@
+#include "ProcessingQueue.h"
+#include "ScreenCapture.h"
+#include "ThumbnailFile.h"
+#include "ThumbnailImage.h"
+
+namespace
+{
+constexpr int renderTickIntervalMs = 50;
+} // namespace
+
+ProcessingQueue::PluginEditorWindow::PluginEditorWindow (const juce::String& title, juce::AudioProcessorEditor& editor)
+    : DocumentWindow (title, juce::Colours::black, 0, true)
+{
+    setTitleBarHeight (0);
+    setContentNonOwned (&editor, true);
+    setUsingNativeTitleBar (false);
+    setResizable (false, false);
+}
+
+void ProcessingQueue::showEditor()
+{
+    auto* instance = pluginLoader.pluginInstance.get();
+    auto* newEditor = instance != nullptr ? instance->createEditorIfNeeded() : nullptr;
+
+    if (pluginLoader.pluginEditor.get() != newEditor)
+        pluginLoader.pluginEditor.reset (newEditor);
+
+    editor = newEditor;
+
+    if (editor == nullptr)
+    {
+        finishCurrent (false, "Plugin has no editor", {});
+        return;
+    }
+
+    editorWindow = std::make_unique<PluginEditorWindow> (currentPreset.pluginName, *editor);
+
+    juce::Rectangle<int> userArea (0, 0, 800, 600);
+
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        userArea = display->userArea;
+
+    editorWindow->setTopLeftPosition (userArea.getTopLeft() + juce::Point<int> (50, 50));
+    editorWindow->setVisible (true);
+    editorWindow->toFront (true);
+    editor->setVisible (true);
+    editor->repaint();
+
+    state = State::WaitingForEditor;
+    renderTicks = 0;
+    startTimer (renderTickIntervalMs);
+}
+
+void ProcessingQueue::captureAndSave()
+{
+    state = State::Capturing;
+
+    if (editor == nullptr)
+    {
+        finishCurrent (false, "Editor not available", {});
+        return;
+    }
+
+    const auto capture = captureWindowImage (editorWindow.get());
+
+    if (capture.isNull() || capture.getWidth() == 0 || capture.getHeight() == 0)
+    {
+        finishCurrent (false, "Failed to capture screenshot", {});
+        return;
+    }
+
+    log ("Captured screenshot: " + juce::String (capture.getWidth()) + "x" + juce::String (capture.getHeight()));
+
+    const auto thumbnail = makeThumbnailImage (capture);
+    juce::File target;
+
+    if (currentEntry != nullptr && currentEntry->imagePath.isNotEmpty())
+    {
+        target = juce::File (currentEntry->imagePath);
+        log ("Regenerating missing thumbnail: " + target.getFileName());
+    }
+    else
+    {
+        target = makeThumbnailFile (currentPreset.presetName);
+    }
+
+    if (writeThumbnailFile (thumbnail, target))
+        finishCurrent (true, {}, target.getFullPathName());
+    else
+        finishCurrent (false, "Failed to save thumbnail", {});
+}

@@ -1,0 +1,76 @@
+#if defined(_WIN32)
+
+#include "ScreenCapture.h"
+
+#include <windows.h>
+
+juce::Image captureWindowImage (juce::DocumentWindow* window)
+{
+    if (window == nullptr)
+        return {};
+
+    auto* peer = window->getPeer();
+
+    if (peer == nullptr || peer->getNativeHandle() == nullptr)
+        return {};
+
+    const auto handle = static_cast<HWND> (peer->getNativeHandle());
+
+    RECT windowRect {};
+    GetWindowRect (handle, &windowRect);
+
+    const auto width = (int) (windowRect.right - windowRect.left);
+    const auto height = (int) (windowRect.bottom - windowRect.top);
+
+    if (width <= 0 || height <= 0)
+        return {};
+
+    auto screenDC = GetDC (nullptr);
+
+    if (screenDC == nullptr)
+        return {};
+
+    auto memoryDC = CreateCompatibleDC (screenDC);
+    auto bitmap = CreateCompatibleBitmap (screenDC, width, height);
+    auto oldBitmap = SelectObject (memoryDC, bitmap);
+
+    BitBlt (memoryDC, 0, 0, width, height, screenDC, windowRect.left, windowRect.top, SRCCOPY);
+
+    juce::Image result (juce::Image::RGB, width, height, false, juce::NativeImageType());
+
+    juce::HeapBlock<juce::uint8> buffer ((size_t) width * (size_t) height * 4, true);
+
+    BITMAPINFOHEADER header {};
+    header.biSize = sizeof (BITMAPINFOHEADER);
+    header.biWidth = width;
+    header.biHeight = -height; // top-down rows
+    header.biPlanes = 1;
+    header.biBitCount = 32;
+    header.biCompression = BI_RGB;
+
+    GetDIBits (memoryDC, bitmap, 0, (UINT) height, buffer.get(), reinterpret_cast<BITMAPINFO*> (&header),
+               DIB_RGB_COLORS);
+
+    {
+        juce::Image::BitmapData pixels (result, juce::Image::BitmapData::writeOnly);
+
+        for (int y = 0; y < height; ++y)
+        {
+            const auto* source = buffer.get() + (size_t) y * (size_t) width * 4;
+            auto* destination = pixels.getLinePointer (y);
+
+            // Blue, green, red and an ignored byte per pixel, into opaque RGB.
+            for (int x = 0; x < width; ++x, source += 4)
+                reinterpret_cast<juce::PixelRGB*> (destination + x * pixels.pixelStride)
+                    ->setARGB (255, source[2], source[1], source[0]);
+        }
+    }
+
+    SelectObject (memoryDC, oldBitmap);
+    DeleteObject (bitmap);
+    DeleteDC (memoryDC);
+    ReleaseDC (nullptr, screenDC);
+    return result;
+}
+
+#endif

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+/** Where new thumbnails go: <host data folder>/Images/Favorites, computed afresh.
+    The folder is not created here.
+*/
+juce::File getThumbnailFolder();
+
+/** A free file name for a new thumbnail of the named preset in getThumbnailFolder():
+    the name with \ / : * ? " < > | replaced by "_", then ".jpg"; when that file
+    exists, the first of name_1.jpg, name_2.jpg ... that does not.
+*/
+juce::File makeThumbnailFile (const juce::String& presetName);
+
+/** Writes the image as a JPEG of quality 0.85, creating missing folders above the
+    target. An existing file is replaced, never appended to. Returns whether the
+    encoder reported success.
+*/
+bool writeThumbnailFile (const juce::Image& thumbnail, const juce::File& target);
