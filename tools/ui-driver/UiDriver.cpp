@@ -1,0 +1,161 @@
+// Works a window on the X display from the outside, as a user would:
+//
+//   thumbgen-ui-driver prepare-display
+//       creates the window-manager atoms that a bare X server lacks
+//   thumbgen-ui-driver wait-window <title> <width> <height> <seconds>
+//       waits until exactly one window with that title and client size has
+//       stayed put for a moment, and prints its id
+//   thumbgen-ui-driver click <window> <x> <y>
+//   thumbgen-ui-driver close <window>          (WM_DELETE_WINDOW)
+//   thumbgen-ui-driver screenshot <window> <file.png>
+//       waits until the window's pixels stop changing, then saves them
+#include "support/X11Windows.h"
+
+#include <iostream>
+
+namespace
+{
+using testing_support::X11Windows;
+
+bool waitFor (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+
+        juce::Thread::sleep (20);
+    }
+
+    return true;
+}
+
+int waitWindow (const X11Windows& x11, const juce::String& title, int width, int height, int seconds)
+{
+    unsigned long window = 0;
+    juce::Rectangle<int> bounds;
+    juce::uint32 seenSince = 0;
+
+    const auto settled = waitFor (
+        [&]
+        {
+            const auto windows = x11.findWindowsByTitle (title);
+            const auto now = juce::Time::getMillisecondCounter();
+
+            if (windows.size() != 1 || x11.getScreenBounds (windows.front()).getWidth() != width
+                || x11.getScreenBounds (windows.front()).getHeight() != height)
+            {
+                window = 0;
+                return false;
+            }
+
+            if (windows.front() != window || x11.getScreenBounds (windows.front()) != bounds)
+            {
+                window = windows.front();
+                bounds = x11.getScreenBounds (window);
+                seenSince = now;
+            }
+
+            return now - seenSince >= 300;
+        },
+        seconds * 1000);
+
+    if (! settled)
+    {
+        std::cerr << "No lasting window titled '" << title << "' of " << width << "x" << height << "\n";
+        return 1;
+    }
+
+    std::cout << window << "\n";
+    return 0;
+}
+
+int screenshot (const X11Windows& x11, unsigned long window, const juce::File& file)
+{
+    juce::Image previous;
+    juce::Image current;
+
+    const auto stable = waitFor (
+        [&]
+        {
+            previous = current;
+            current = x11.grabScreen (x11.getScreenBounds (window));
+
+            if (previous.isNull() || current.isNull() || previous.getBounds() != current.getBounds())
+                return false;
+
+            const juce::Image::BitmapData a (previous, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData b (current, juce::Image::BitmapData::readOnly);
+
+            for (int y = 0; y < a.height; ++y)
+                if (std::memcmp (a.getLinePointer (y), b.getLinePointer (y), (size_t) (a.width * a.pixelStride)) != 0)
+                    return false;
+
+            return true;
+        },
+        10000);
+
+    if (current.isNull())
+    {
+        std::cerr << "Could not read the window from the screen\n";
+        return 1;
+    }
+
+    if (! stable)
+        std::cerr << "The window kept changing; saving its last state\n";
+
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat png;
+
+    if (! stream.openedOk() || ! png.writeImageToStream (current, stream))
+    {
+        std::cerr << "Could not write " << file.getFullPathName() << "\n";
+        return 1;
+    }
+
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const juce::StringArray args (argv + 1, argc - 1);
+    const X11Windows x11;
+
+    if (! x11.isConnected())
+    {
+        std::cerr << "Cannot open the X display\n";
+        return 1;
+    }
+
+    const auto command = args[0];
+    const auto window = (unsigned long) args[1].getLargeIntValue();
+
+    if (command == "prepare-display" && args.size() == 1)
+        return 0; // X11Windows creates the atoms as it connects
+
+    if (command == "wait-window" && args.size() == 5)
+        return waitWindow (x11, args[1], args[2].getIntValue(), args[3].getIntValue(), args[4].getIntValue());
+
+    if (command == "click" && args.size() == 4)
+    {
+        x11.clickAt (window, { args[2].getIntValue(), args[3].getIntValue() });
+        return 0;
+    }
+
+    if (command == "close" && args.size() == 2)
+    {
+        x11.requestClose (window);
+        return 0;
+    }
+
+    if (command == "screenshot" && args.size() == 3)
+        return screenshot (x11, window, juce::File::getCurrentWorkingDirectory().getChildFile (args[2]));
+
+    std::cerr << "usage: thumbgen-ui-driver prepare-display | wait-window <title> <width> <height> <seconds>"
+                 " | click <window> <x> <y> | close <window> | screenshot <window> <file.png>\n";
+    return 2;
+}
