@@ -2,6 +2,47 @@
 
 #include <BinaryData.h>
 
+namespace
+{
+/** Loads one favorites document of the scan, logs what it finds and adds its
+    favorites that need thumbnails to the component's list.
+*/
+void scanFavoritesDocument (MainComponent& component, FavoritesDocument& document, const juce::File& file,
+                            const juce::String& heading)
+{
+    if (! file.existsAsFile())
+    {
+        component.appendLog (file.getFileName() + " not found");
+        return;
+    }
+
+    if (! document.load (file))
+    {
+        component.appendLog ("ERROR: Could not parse " + file.getFileName());
+        return;
+    }
+
+    const auto entries = document.findPresetsNeedingThumbnails();
+
+    component.appendLog ({});
+    component.appendLog ("=== " + heading + ": Found " + juce::String ((int) entries.size())
+                         + " presets needing thumbnails ===");
+    component.appendLog ({});
+
+    for (const auto& entry : entries)
+    {
+        const auto name = juce::File (entry.presetFile).getFileNameWithoutExtension();
+
+        if (entry.imagePath.isEmpty())
+            component.appendLog ("  - " + name + " (no thumbnail path set)");
+        else
+            component.appendLog ("  - " + name + " (thumbnail file missing: " + entry.imagePath + ")");
+
+        component.presetsNeedingThumbnails.push_back (entry);
+    }
+}
+} // namespace
+
 MainComponent::MainComponent()
 {
     for (auto* control : std::initializer_list<juce::Component*> { &scanButton, &generateButton, &stopButton,
@@ -95,6 +136,34 @@ void MainComponent::appendLog (const juce::String& message)
 
 void MainComponent::scanForPresets()
 {
+    presetsNeedingThumbnails.clear();
+    logDisplay.clear(); // also clears the undo history
+
+    const auto hostDataFolder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                                    .getChildFile ("Kivrel")
+                                    .getChildFile ("Host");
+
+    appendLog ("Scanning: " + hostDataFolder.getFullPathName());
+
+    scanFavoritesDocument (*this, fxFavorites, hostDataFolder.getChildFile ("FXFavorites.xml"), "FX Favorites");
+    scanFavoritesDocument (*this, instFavorites, hostDataFolder.getChildFile ("InstFavorites.xml"),
+                           "Instrument Favorites");
+
+    presetCountLabel.setText ("Presets needing thumbnails: " + juce::String ((int) presetsNeedingThumbnails.size()),
+                              juce::dontSendNotification);
+
+    if (presetsNeedingThumbnails.empty())
+    {
+        generateButton.setEnabled (false);
+        appendLog ("No presets need thumbnails");
+    }
+    else
+    {
+        generateButton.setEnabled (true);
+        appendLog ("Ready to generate thumbnails");
+    }
+
+    statusLabel.setText ("Scan complete", juce::dontSendNotification);
 }
 
 void MainComponent::startThumbnailGeneration()

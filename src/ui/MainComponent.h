@@ -1,6 +1,10 @@
 #pragma once
 
+#include "favorites/FavoritesDocument.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
 
 /** The whole user interface: three buttons, the count of favorites that need
     thumbnails, a status line, a progress bar and the time-stamped log.
@@ -35,6 +39,9 @@ public:
     juce::ProgressBar progressBar { progress };
     juce::TextEditor logDisplay;
     juce::Image logoImage;
+    FavoritesDocument fxFavorites;
+    FavoritesDocument instFavorites;
+    std::vector<FavoriteEntry> presetsNeedingThumbnails;
 
 private:
     void scanForPresets();

@@ -1,0 +1,354 @@
+#include "favorites/FavoritesDocument.h"
+#include "support/Sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <map>
+#include <sys/resource.h>
+
+namespace
+{
+struct Expected
+{
+    juce::String presetFile, imagePath;
+    int groupIndex, presetIndex;
+};
+
+struct FormatCase
+{
+    const char* rule;
+    const char* xml; // $EXISTING, $MISSING and $FOLDER stand for paths in the sandbox
+    std::vector<Expected> expected;
+};
+
+class FavoritesDocumentTest : public ::testing::Test
+{
+protected:
+    juce::File writeDocument (const juce::String& text, const juce::String& name = "FXFavorites.xml") const
+    {
+        return sandbox.writeFile ("Host/" + name, text);
+    }
+
+    juce::String withSandboxPaths (juce::String text) const
+    {
+        return text.replace ("$EXISTING", existingImage.getFullPathName())
+            .replace ("$MISSING", missingImage.getFullPathName())
+            .replace ("$FOLDER", imageFolder.getFullPathName());
+    }
+
+    testing_support::Sandbox sandbox;
+    juce::File existingImage = sandbox.writeFile ("Images/Existing.jpg", "jpeg");
+    juce::File imageFolder = existingImage.getParentDirectory();
+    juce::File missingImage = imageFolder.getChildFile ("Missing.jpg");
+};
+
+juce::String utf8 (const char* text)
+{
+    return juce::String::fromUTF8 (text);
+}
+
+juce::String readText (const juce::File& file)
+{
+    const auto bytes = testing_support::readBytes (file);
+    return juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
+}
+
+/** Makes every write to a file of this process fail (as a full disk would) while it lives. */
+class FileSizeLimitOfZero final
+{
+public:
+    FileSizeLimitOfZero()
+    {
+        getrlimit (RLIMIT_FSIZE, &previous);
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        auto limit = previous;
+        limit.rlim_cur = 0;
+        setrlimit (RLIMIT_FSIZE, &limit);
+    }
+
+    ~FileSizeLimitOfZero()
+    {
+        setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit previous{};
+    void (*previousHandler) (int) = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (FileSizeLimitOfZero)
+};
+} // namespace
+
+TEST_F (FavoritesDocumentTest, CollectsExactlyTheFavoritesThatNeedAThumbnail)
+{
+    const FormatCase cases[] = {
+        { "an empty and an absent image are both collected with an empty path",
+          R"(<favorites><kvrgroup><kvrpreset file="/p/One.preset" image=""/><kvrpreset file="/p/Two.preset"/>
+             </kvrgroup></favorites>)",
+          { { "/p/One.preset", "", 0, 0 }, { "/p/Two.preset", "", 0, 1 } } },
+        { "an existing image is skipped; a missing file or a folder as image is collected with its path",
+          R"(<favorites><kvrgroup><kvrpreset file="/p/A.preset" image="$EXISTING"/>
+             <kvrpreset file="/p/B.preset" image="$MISSING"/><kvrpreset file="/p/C.preset" image="$FOLDER"/>
+             </kvrgroup></favorites>)",
+          { { "/p/B.preset", "$MISSING", 0, 1 }, { "/p/C.preset", "$FOLDER", 0, 2 } } },
+        { "favorites folder files are never collected, in any letter case",
+          R"(<favorites><kvrgroup><kvrpreset file="/p/Pads.kxmlf"/><kvrpreset file="/p/Keys.KXMLI" image=""/>
+             <kvrpreset file="/p/Mixed.KxMlF" image="$MISSING"/><kvrpreset file="/p/Leads.kXmLi"/>
+             <kvrpreset file="/p/Pads.kxmlf.preset"/></kvrgroup></favorites>)",
+          { { "/p/Pads.kxmlf.preset", "", 0, 4 } } },
+        { "a favorite with an empty or absent file is never collected",
+          R"(<favorites><kvrgroup><kvrpreset image=""/><kvrpreset file="" image="$MISSING"/>
+             <kvrpreset file="/p/Kept.preset"/></kvrgroup></favorites>)",
+          { { "/p/Kept.preset", "", 0, 2 } } },
+        { "positions count own-tag siblings only, and tag names match in any letter case",
+          R"(<favorites><kvrgroup><kvrpreset file="/p/G0.preset"/></kvrgroup><settings><kvrpreset file="/p/X.preset"/>
+             </settings>text<KVRGROUP>loose text<note/><KvrPreset file="/p/G1P0.preset"/><divider/>
+             <KVRPRESET file="/p/G1P1.preset"/></KVRGROUP></favorites>)",
+          { { "/p/G0.preset", "", 0, 0 }, { "/p/G1P0.preset", "", 1, 0 }, { "/p/G1P1.preset", "", 1, 1 } } },
+        { "favorites at any other depth are ignored, whatever the document element is called",
+          R"(<anything><kvrpreset file="/p/TooHigh.preset"/><kvrgroup><folder><kvrpreset file="/p/TooDeep.preset"/>
+             </folder><kvrgroup><kvrpreset file="/p/InnerGroup.preset"/></kvrgroup>
+             <kvrpreset file="/p/Right.preset"><kvrpreset file="/p/Child.preset"/></kvrpreset></kvrgroup></anything>)",
+          { { "/p/Right.preset", "", 0, 0 } } },
+        { "a document without groups gives nothing", R"(<favorites version="1"/>)", {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rule);
+        FavoritesDocument document;
+        ASSERT_TRUE (document.load (writeDocument (withSandboxPaths (c.xml))));
+
+        const auto entries = document.findPresetsNeedingThumbnails();
+        ASSERT_EQ (entries.size(), c.expected.size());
+
+        for (size_t i = 0; i < entries.size(); ++i)
+        {
+            const auto& entry = entries[i];
+            EXPECT_EQ (entry.presetFile, c.expected[i].presetFile) << "entry " << i;
+            EXPECT_EQ (entry.imagePath, withSandboxPaths (c.expected[i].imagePath)) << "entry " << i;
+            EXPECT_EQ (entry.groupIndex, c.expected[i].groupIndex) << "entry " << i;
+            EXPECT_EQ (entry.presetIndex, c.expected[i].presetIndex) << "entry " << i;
+            EXPECT_FALSE (entry.imageExists);
+            ASSERT_NE (entry.element, nullptr);
+            EXPECT_EQ (entry.element->getStringAttribute ("file"), entry.presetFile);
+            EXPECT_NE (document.root->findParentElementOf (entry.element), nullptr) << "points into the tree";
+        }
+    }
+}
+
+TEST_F (FavoritesDocumentTest, LoadingAFileThatIsNotThereKeepsTheEarlierDocument)
+{
+    FavoritesDocument document;
+    const auto file = writeDocument (R"(<favorites><kvrgroup><kvrpreset file="/p/A.preset"/></kvrgroup></favorites>)");
+    ASSERT_TRUE (document.load (file));
+    const auto* tree = document.root.get();
+
+    for (const auto& notAFile : { juce::File(), imageFolder, missingImage })
+    {
+        EXPECT_FALSE (document.load (notAFile)) << notAFile.getFullPathName();
+        EXPECT_EQ (document.documentFile, file);
+        EXPECT_EQ (document.root.get(), tree);
+    }
+
+    EXPECT_EQ (document.findPresetsNeedingThumbnails().size(), 1u);
+}
+
+TEST_F (FavoritesDocumentTest, ADocumentThatDoesNotParseIsLoadedWithoutATreeAndNeverOverwritten)
+{
+    FavoritesDocument document;
+    ASSERT_TRUE (document.load (writeDocument (R"(<favorites><kvrgroup><kvrpreset file="/p/A.preset"/>)"
+                                               R"(</kvrgroup></favorites>)")));
+
+    const auto broken = writeDocument ("<favorites><kvrgroup>not closed", "InstFavorites.xml");
+    const auto before = testing_support::readBytes (broken);
+
+    EXPECT_FALSE (document.load (broken));
+    EXPECT_EQ (document.documentFile, broken);
+    EXPECT_EQ (document.root, nullptr);
+    EXPECT_TRUE (document.findPresetsNeedingThumbnails().empty());
+
+    EXPECT_FALSE (document.save());
+    EXPECT_EQ (testing_support::readBytes (broken), before);
+}
+
+TEST_F (FavoritesDocumentTest, SetImagePathChangesOnlyTheElementInMemory)
+{
+    FavoritesDocument document;
+    const auto file = writeDocument (R"(<favorites><kvrgroup><kvrpreset file="/p/A.preset" image="" rating="5"/>)"
+                                     R"(<kvrpreset file="/p/B.preset" rating="3"/></kvrgroup></favorites>)");
+    const auto before = testing_support::readBytes (file);
+    ASSERT_TRUE (document.load (file));
+
+    auto entries = document.findPresetsNeedingThumbnails();
+    ASSERT_EQ (entries.size(), 2u);
+
+    // The entry carries its own element, so the call lands in that tree whichever document it is made on.
+    FavoritesDocument unrelated;
+    entries[0].imageExists = true;
+    EXPECT_TRUE (unrelated.setImagePath (entries[0], "/img/A.jpg"));
+    EXPECT_TRUE (document.setImagePath (entries[1], "/img/B.jpg"));
+
+    EXPECT_EQ (entries[0].imagePath, "/img/A.jpg");
+    EXPECT_TRUE (entries[0].imageExists) << "imageExists is left as it was";
+    EXPECT_EQ (entries[1].imagePath, "/img/B.jpg");
+    EXPECT_EQ (unrelated.root, nullptr);
+
+    const auto* first = entries[0].element;
+    EXPECT_EQ (first->getAttributeName (1), "image") << "an existing attribute keeps its place";
+    EXPECT_EQ (first->getStringAttribute ("image"), "/img/A.jpg");
+    const auto* second = entries[1].element;
+    EXPECT_EQ (second->getAttributeName (2), "image") << "a new attribute comes last";
+    EXPECT_EQ (second->getStringAttribute ("image"), "/img/B.jpg");
+
+    EXPECT_EQ (testing_support::readBytes (file), before) << "nothing is written to disk";
+
+    FavoriteEntry withoutElement;
+    withoutElement.imagePath = "/old.jpg";
+    EXPECT_FALSE (document.setImagePath (withoutElement, "/img/C.jpg"));
+    EXPECT_EQ (withoutElement.imagePath, "/old.jpg");
+}
+
+TEST_F (FavoritesDocumentTest, SavesUtf8WithTheDeclarationCrLfAndAttributesWrappedAfterSixtyCharacters)
+{
+    FavoritesDocument document;
+    ASSERT_TRUE (document.load (writeDocument (
+        utf8 (R"(<favorites><kvrgroup name="Pads"><kvrpreset name="Größe")"
+              R"( file="/presets/Warm Pad.preset" category="Pads and Strings"/></kvrgroup></favorites>)"))));
+    auto entries = document.findPresetsNeedingThumbnails();
+    ASSERT_EQ (entries.size(), 1u);
+    ASSERT_TRUE (document.setImagePath (entries[0], "/img/Warm Pad.jpg"));
+
+    ASSERT_TRUE (document.save());
+
+    EXPECT_EQ (readText (document.documentFile),
+               juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                             "\r\n"
+                             "<favorites>\r\n"
+                             "  <kvrgroup name=\"Pads\">\r\n"
+                             "    <kvrpreset name=\"Gr&#246;&#223;e\" file=\"/presets/Warm Pad.preset\" "
+                             "category=\"Pads and Strings\"\r\n"
+                             "               image=\"/img/Warm Pad.jpg\"/>\r\n"
+                             "  </kvrgroup>\r\n"
+                             "</favorites>\r\n"));
+}
+
+TEST_F (FavoritesDocumentTest, KeepsEverythingButTheRecordedImagesThroughASaveOfARealisticDocument)
+{
+    const auto fixture = juce::File (THUMBGEN_FAVORITES_FIXTURES).getChildFile ("RealisticFavorites.xml");
+    const auto file = writeDocument (fixture.loadFileAsString());
+
+    FavoritesDocument document;
+    ASSERT_TRUE (document.load (file));
+    auto entries = document.findPresetsNeedingThumbnails();
+    ASSERT_EQ (entries.size(), 5u);
+
+    std::map<juce::String, juce::String> imageForFile;
+
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const auto image = imageFolder.getChildFile (utf8 ("Größe – Pad ✓ ") + juce::String ((int) i) + ".jpg");
+        ASSERT_TRUE (document.setImagePath (entries[i], image.getFullPathName()));
+        imageForFile[entries[i].presetFile] = image.getFullPathName();
+    }
+
+    ASSERT_TRUE (document.save());
+
+    const auto text = readText (file);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+    EXPECT_EQ (text.replace ("\r\n", "").indexOfAnyOf ("\r\n"), -1) << "every line ends with CR LF";
+
+    FavoritesDocument reloaded;
+    ASSERT_TRUE (reloaded.load (file));
+    const auto reloadedEntries = reloaded.findPresetsNeedingThumbnails();
+    ASSERT_EQ (reloadedEntries.size(), entries.size()) << "the recorded images do not exist yet";
+
+    for (const auto& entry : reloadedEntries)
+        EXPECT_EQ (entry.imagePath, imageForFile[entry.presetFile]) << entry.presetFile;
+
+    // What was loaded, with the recorded images set by hand, must equal what was saved.
+    auto expected = juce::parseXML (fixture);
+    ASSERT_NE (expected, nullptr);
+    auto recorded = 0;
+
+    for (auto* group : expected->getChildWithTagNameIterator ("kvrgroup"))
+        for (auto* preset : group->getChildWithTagNameIterator ("kvrpreset"))
+            if (auto found = imageForFile.find (preset->getStringAttribute ("file")); found != imageForFile.end())
+            {
+                preset->setAttribute ("image", found->second);
+                ++recorded;
+            }
+
+    EXPECT_EQ (recorded, 5);
+    EXPECT_TRUE (reloaded.root->isEquivalentTo (expected.get(), false))
+        << reloaded.root->toString().toStdString() << "\nexpected\n"
+        << expected->toString().toStdString();
+}
+
+TEST_F (FavoritesDocumentTest, DoesNotRecreateADocumentRemovedAfterLoading)
+{
+    FavoritesDocument neverLoaded;
+    EXPECT_FALSE (neverLoaded.save());
+
+    FavoritesDocument document;
+    const auto file = writeDocument (R"(<favorites><kvrgroup><kvrpreset file="/p/A.preset"/></kvrgroup></favorites>)");
+    ASSERT_TRUE (document.load (file));
+    ASSERT_TRUE (file.deleteFile());
+
+    EXPECT_FALSE (document.save());
+    EXPECT_FALSE (file.exists());
+}
+
+TEST_F (FavoritesDocumentTest, LeavesTheOldDocumentWholeWhenTheNewOneCannotBeWritten)
+{
+    // The longest file name the file system allows: the temporary file that the
+    // save writes first, named after the document plus a suffix, cannot be
+    // created beside it (this holds for root too, unlike permission bits).
+    const auto longName = juce::String::repeatedString ("F", 251) + ".xml";
+    const auto xml = juce::String (R"(<favorites><kvrgroup><kvrpreset file="/p/A.preset"/></kvrgroup></favorites>)");
+
+    struct FailureCase
+    {
+        const char* how;
+        juce::String documentName;
+        bool limitFileSize;
+    };
+
+    const FailureCase cases[] = {
+        { "the temporary file cannot be created beside the document", longName, false },
+        { "no byte can be written to the temporary file", "FXFavorites.xml", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.how);
+        // Written straight into place: a write through a temporary file would fail for the long name.
+        const auto file = sandbox.getHome().getChildFile ("Host").getChildFile (c.documentName);
+        ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (file.appendText (xml));
+        ASSERT_TRUE (file.existsAsFile());
+        const auto before = testing_support::readBytes (file);
+
+        FavoritesDocument document;
+        ASSERT_TRUE (document.load (file));
+        auto entries = document.findPresetsNeedingThumbnails();
+        ASSERT_EQ (entries.size(), 1u);
+        document.setImagePath (entries[0], "/img/A.jpg");
+
+        {
+            std::unique_ptr<FileSizeLimitOfZero> limit;
+
+            if (c.limitFileSize)
+                limit = std::make_unique<FileSizeLimitOfZero>();
+
+            EXPECT_FALSE (document.save());
+        }
+
+        EXPECT_EQ (testing_support::readBytes (file), before);
+        EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1)
+            << "no temporary file is left behind";
+        file.deleteFile();
+    }
+}

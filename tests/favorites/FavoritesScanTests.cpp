@@ -1,0 +1,256 @@
+#include "support/MessageLoop.h"
+#include "support/Sandbox.h"
+#include "ui/MainComponent.h"
+
+#include <gtest/gtest.h>
+#include <regex>
+
+namespace
+{
+const char* const notThere = nullptr;
+const char* const aFolder = "<folder>";
+
+// Effect favorites: one without an image, one whose image is missing, one whose
+// image exists, one favorites folder file.
+const char* const fxDocument = R"(<favorites>
+  <kvrgroup name="Pads">
+    <kvrpreset name="Warm" file="/presets/Warm Pad.preset" image=""/>
+    <kvrpreset name="Glass" file="/presets/Glass.preset" image="$IMAGES/Glass.jpg"/>
+    <kvrpreset name="Done" file="/presets/Done.preset" image="$IMAGES/Existing.jpg"/>
+    <kvrpreset name="Folder" file="/presets/Pads.kxmlf"/>
+  </kvrgroup>
+</favorites>)";
+
+const char* const instDocument = R"(<favorites>
+  <kvrgroup name="Leads"><kvrpreset name="Bright" file="/presets/Bright Lead.old.preset"/></kvrgroup>
+</favorites>)";
+
+struct ScanCase
+{
+    const char* situation;
+    const char* fx;                          // document text, notThere or aFolder
+    const char* inst;                        // document text, notThere or aFolder
+    std::vector<juce::String> expectedLines; // after the time stamps; $HOST and $IMAGES stand for sandbox folders
+};
+
+class FavoritesScanTest : public ::testing::Test
+{
+protected:
+    juce::File getImages() const
+    {
+        return sandbox.getHostDataFolder().getChildFile ("Images").getChildFile ("Favorites");
+    }
+
+    juce::String withSandboxPaths (const juce::String& text) const
+    {
+        return text.replace ("$HOST", sandbox.getHostDataFolder().getFullPathName())
+            .replace ("$IMAGES", getImages().getFullPathName());
+    }
+
+    void placeDocument (const juce::String& name, const char* text) const
+    {
+        const auto file = sandbox.getHostDataFolder().getChildFile (name);
+
+        if (text == aFolder)
+            ASSERT_TRUE (file.createDirectory().wasOk());
+        else if (text != notThere)
+            ASSERT_TRUE (file.replaceWithText (withSandboxPaths (text)));
+    }
+
+    /** Clicks "Scan for Presets" and runs the message loop until the scan has ended. */
+    void clickScan()
+    {
+        component->statusLabel.setText ("waiting for the scan", juce::dontSendNotification);
+        component->scanButton.triggerClick();
+        ASSERT_TRUE (
+            testing_support::pumpUntil ([this] { return component->statusLabel.getText() == "Scan complete"; }));
+    }
+
+    /** The log's lines without their "[H:MM:SS] " prefixes, which every line must have. */
+    std::vector<juce::String> getLogLines() const
+    {
+        const auto text = component->logDisplay.getText();
+        EXPECT_TRUE (text.endsWith ("\n"));
+
+        std::vector<juce::String> lines;
+        const std::regex stamp (R"(^\[([0-9]|1[0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]\] )");
+
+        for (const auto& line : juce::StringArray::fromTokens (text.dropLastCharacters (1), "\n", ""))
+        {
+            std::smatch match;
+            const auto raw = line.toStdString();
+            EXPECT_TRUE (std::regex_search (raw, match, stamp)) << raw;
+            lines.push_back (juce::String (raw.substr ((size_t) match.length())));
+        }
+
+        return lines;
+    }
+
+    testing_support::Sandbox sandbox;
+    std::unique_ptr<MainComponent> component = std::make_unique<MainComponent>();
+    juce::File existingImage = sandbox.writeFile (".config/Kivrel/Host/Images/Favorites/Existing.jpg", "jpeg");
+};
+} // namespace
+
+TEST_F (FavoritesScanTest, LogsCountsAndEnablesGenerationForEachSituation)
+{
+    const ScanCase cases[] = {
+        { "both documents present",
+          fxDocument,
+          instDocument,
+          { "Scanning: $HOST", "", "=== FX Favorites: Found 2 presets needing thumbnails ===", "",
+            "  - Warm Pad (no thumbnail path set)", "  - Glass (thumbnail file missing: $IMAGES/Glass.jpg)", "",
+            "=== Instrument Favorites: Found 1 presets needing thumbnails ===", "",
+            "  - Bright Lead.old (no thumbnail path set)", "Ready to generate thumbnails" } },
+        { "neither document present",
+          notThere,
+          notThere,
+          { "Scanning: $HOST", "FXFavorites.xml not found", "InstFavorites.xml not found",
+            "No presets need thumbnails" } },
+        { "folders in place of both documents",
+          aFolder,
+          aFolder,
+          { "Scanning: $HOST", "FXFavorites.xml not found", "InstFavorites.xml not found",
+            "No presets need thumbnails" } },
+        { "the effect document is not XML, the instrument document is valid",
+          "this is not XML at all",
+          instDocument,
+          { "Scanning: $HOST", "ERROR: Could not parse FXFavorites.xml", "",
+            "=== Instrument Favorites: Found 1 presets needing thumbnails ===", "",
+            "  - Bright Lead.old (no thumbnail path set)", "Ready to generate thumbnails" } },
+        { "the instrument document is not XML, the effect document is missing",
+          notThere,
+          "<favorites><kvrgroup>",
+          { "Scanning: $HOST", "FXFavorites.xml not found", "ERROR: Could not parse InstFavorites.xml",
+            "No presets need thumbnails" } },
+        { "documents without favorites that need thumbnails",
+          R"(<favorites><kvrgroup><kvrpreset file="/p/Done.preset" image="$IMAGES/Existing.jpg"/></kvrgroup>
+             </favorites>)",
+          "<favorites/>",
+          { "Scanning: $HOST", "", "=== FX Favorites: Found 0 presets needing thumbnails ===", "", "",
+            "=== Instrument Favorites: Found 0 presets needing thumbnails ===", "", "No presets need thumbnails" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.situation);
+        const auto host = sandbox.getHostDataFolder();
+        host.getChildFile ("FXFavorites.xml").deleteRecursively();
+        host.getChildFile ("InstFavorites.xml").deleteRecursively();
+        placeDocument ("FXFavorites.xml", c.fx);
+        placeDocument ("InstFavorites.xml", c.inst);
+        component = std::make_unique<MainComponent>();
+
+        clickScan();
+
+        std::vector<juce::String> expectedLines;
+
+        for (const auto& line : c.expectedLines)
+            expectedLines.push_back (withSandboxPaths (line));
+
+        EXPECT_EQ (getLogLines(), expectedLines);
+
+        auto count = 0;
+
+        for (const auto& line : expectedLines)
+            count += line.startsWith ("  - ") ? 1 : 0;
+
+        EXPECT_EQ ((int) component->presetsNeedingThumbnails.size(), count);
+        EXPECT_EQ (component->presetCountLabel.getText(), "Presets needing thumbnails: " + juce::String (count));
+        EXPECT_EQ (component->statusLabel.getText(), "Scan complete");
+        EXPECT_EQ (component->generateButton.isEnabled(), count > 0);
+        EXPECT_TRUE (component->scanButton.isEnabled());
+        EXPECT_FALSE (component->stopButton.isEnabled());
+        EXPECT_EQ (component->progress, 0.0);
+    }
+}
+
+TEST_F (FavoritesScanTest, ListsEffectFavoritesFirstEachPointingIntoItsOwnDocument)
+{
+    placeDocument ("FXFavorites.xml", fxDocument);
+    placeDocument ("InstFavorites.xml", instDocument);
+
+    clickScan();
+
+    const auto& list = component->presetsNeedingThumbnails;
+    ASSERT_EQ (list.size(), 3u);
+
+    const auto host = sandbox.getHostDataFolder();
+    EXPECT_EQ (component->fxFavorites.documentFile, host.getChildFile ("FXFavorites.xml"));
+    EXPECT_EQ (component->instFavorites.documentFile, host.getChildFile ("InstFavorites.xml"));
+
+    const struct
+    {
+        const char* presetFile;
+        juce::String imagePath;
+        FavoritesDocument& document;
+        int presetIndex;
+    } expected[] = {
+        { "/presets/Warm Pad.preset", "", component->fxFavorites, 0 },
+        { "/presets/Glass.preset", getImages().getChildFile ("Glass.jpg").getFullPathName(), component->fxFavorites,
+          1 },
+        { "/presets/Bright Lead.old.preset", "", component->instFavorites, 0 },
+    };
+
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        SCOPED_TRACE (expected[i].presetFile);
+        EXPECT_EQ (list[i].presetFile, expected[i].presetFile);
+        EXPECT_EQ (list[i].imagePath, expected[i].imagePath);
+        EXPECT_EQ (list[i].groupIndex, 0);
+        EXPECT_EQ (list[i].presetIndex, expected[i].presetIndex);
+        ASSERT_NE (expected[i].document.root, nullptr);
+        EXPECT_NE (expected[i].document.root->findParentElementOf (list[i].element), nullptr);
+    }
+}
+
+TEST_F (FavoritesScanTest, ScanningAgainReloadsBothDocumentsAndGivesTheSameLinesAndList)
+{
+    placeDocument ("FXFavorites.xml", fxDocument);
+    placeDocument ("InstFavorites.xml", instDocument);
+
+    clickScan();
+    const auto firstLines = getLogLines();
+    const auto firstList = component->presetsNeedingThumbnails;
+
+    // A path recorded in memory by a run that was stopped before saving is lost by the next scan.
+    auto recorded = component->presetsNeedingThumbnails.front();
+    ASSERT_TRUE (component->fxFavorites.setImagePath (recorded, existingImage.getFullPathName()));
+
+    clickScan();
+
+    EXPECT_EQ (getLogLines(), firstLines);
+
+    const auto& list = component->presetsNeedingThumbnails;
+    ASSERT_EQ (list.size(), firstList.size());
+
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        EXPECT_EQ (list[i].presetFile, firstList[i].presetFile);
+        EXPECT_EQ (list[i].imagePath, firstList[i].imagePath);
+        EXPECT_EQ (list[i].groupIndex, firstList[i].groupIndex);
+        EXPECT_EQ (list[i].presetIndex, firstList[i].presetIndex);
+    }
+
+    EXPECT_EQ (list.front().element->getStringAttribute ("image"), "");
+    EXPECT_NE (component->fxFavorites.root->findParentElementOf (list.front().element), nullptr);
+}
+
+TEST_F (FavoritesScanTest, ADocumentGoneSinceTheLastScanKeepsWhatThatScanLoaded)
+{
+    placeDocument ("FXFavorites.xml", fxDocument);
+    placeDocument ("InstFavorites.xml", instDocument);
+    clickScan();
+    const auto* fxTree = component->fxFavorites.root.get();
+
+    ASSERT_TRUE (sandbox.getHostDataFolder().getChildFile ("FXFavorites.xml").deleteFile());
+    clickScan();
+
+    const auto lines = getLogLines();
+    ASSERT_GE (lines.size(), 2u);
+    EXPECT_EQ (lines[1], "FXFavorites.xml not found");
+    EXPECT_EQ (component->fxFavorites.root.get(), fxTree);
+    EXPECT_EQ (component->fxFavorites.documentFile, sandbox.getHostDataFolder().getChildFile ("FXFavorites.xml"));
+    ASSERT_EQ (component->presetsNeedingThumbnails.size(), 1u) << "only the instrument favorite is listed";
+    EXPECT_EQ (component->presetsNeedingThumbnails[0].presetFile, "/presets/Bright Lead.old.preset");
+}
