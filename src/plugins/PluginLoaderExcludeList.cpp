@@ -1,0 +1,116 @@
+#include "PluginLoader.h"
+
+namespace
+{
+juce::File getExcludeListFile()
+{
+    return PluginLoader::getHostDataFolder().getChildFile ("Plugin-Exclude-List.txt");
+}
+
+juce::File getCrashMarkerFile()
+{
+    return PluginLoader::getHostDataFolder().getChildFile ("ThumbnailGenerator-Loading.txt");
+}
+
+/** The file's lines, each trimmed, without the empty ones; comments included. */
+juce::StringArray readNonBlankLines (const juce::File& file)
+{
+    juce::StringArray lines;
+    lines.addLines (file.loadFileAsString());
+
+    juce::StringArray result;
+
+    for (const auto& line : lines)
+    {
+        const auto trimmed = line.trim();
+
+        if (trimmed.isNotEmpty())
+            result.add (trimmed);
+    }
+
+    return result;
+}
+} // namespace
+
+void PluginLoader::loadExcludeList()
+{
+    excludedPlugins.clear();
+
+    const auto listFile = getExcludeListFile();
+
+    if (! listFile.existsAsFile())
+        return;
+
+    for (const auto& line : readNonBlankLines (listFile))
+        if (! line.startsWith ("#"))
+            excludedPlugins.add (line);
+
+    if (! excludedPlugins.isEmpty())
+        log ("Loaded " + juce::String (excludedPlugins.size())
+             + " excluded plugins from: " + listFile.getFullPathName());
+}
+
+void PluginLoader::checkForCrashedPlugin()
+{
+    const auto marker = getCrashMarkerFile();
+
+    if (! marker.existsAsFile())
+        return;
+
+    const auto crashed = marker.loadFileAsString().trim();
+
+    if (crashed.isNotEmpty())
+    {
+        log ("Detected crashed plugin from previous session: " + crashed);
+        addToExcludeList (crashed);
+    }
+
+    marker.deleteFile();
+}
+
+bool PluginLoader::isExcluded (const juce::String& pluginPath) const
+{
+    for (const auto& entry : excludedPlugins)
+        if (entry.equalsIgnoreCase (pluginPath))
+            return true;
+
+    return false;
+}
+
+void PluginLoader::addToExcludeList (const juce::String& entry)
+{
+    if (isExcluded (entry))
+        return;
+
+    excludedPlugins.add (entry);
+
+    const auto listFile = getExcludeListFile();
+    listFile.getParentDirectory().createDirectory();
+
+    // Built from the file as it is now, so that entries added by hand since
+    // start-up survive the rewrite.
+    juce::String text;
+
+    if (listFile.existsAsFile())
+        for (const auto& line : readNonBlankLines (listFile))
+            text << line << "\n";
+
+    text << entry << "\n";
+
+    if (listFile.replaceWithText (text, false, false, "\n"))
+        log ("Added to exclude list: " + entry);
+    else
+        log ("ERROR: Failed to write to exclude list file: " + listFile.getFullPathName());
+}
+
+void PluginLoader::writeCrashMarker (const juce::String& text)
+{
+    const auto marker = getCrashMarkerFile();
+    marker.getParentDirectory().createDirectory();
+    marker.replaceWithText (text);
+}
+
+void PluginLoader::deleteCrashMarker()
+{
+    getCrashMarkerFile().deleteFile();
+}

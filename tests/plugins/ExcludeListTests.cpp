@@ -1,0 +1,257 @@
+#include "PluginTestSupport.h"
+#include "support/Sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using plugin_test_support::LogRecorder;
+using plugin_test_support::utf8;
+
+namespace
+{
+juce::File listFile()
+{
+    return PluginLoader::getHostDataFolder().getChildFile ("Plugin-Exclude-List.txt");
+}
+
+juce::File markerFile()
+{
+    return PluginLoader::getHostDataFolder().getChildFile ("ThumbnailGenerator-Loading.txt");
+}
+
+/** Writes raw text (no line-end conversion) into the host data folder. */
+void writeRaw (const juce::File& file, const juce::String& text)
+{
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (file.replaceWithText (text, false, false, nullptr));
+}
+
+juce::String rawText (const juce::File& file)
+{
+    const auto block = testing_support::readBytes (file);
+    return juce::String::fromUTF8 ((const char*) block.getData(), (int) block.getSize());
+}
+
+juce::String loadedLine (int count)
+{
+    return "Loaded " + juce::String (count) + " excluded plugins from: " + listFile().getFullPathName();
+}
+
+class ExcludeListTest : public ::testing::Test
+{
+protected:
+    juce::StringArray startUp()
+    {
+        log.connect (loader);
+        loader.runStartupSteps();
+        return log.lines;
+    }
+
+    testing_support::Sandbox sandbox;
+    PluginLoader loader;
+    LogRecorder log;
+};
+} // namespace
+
+TEST_F (ExcludeListTest, ReadsTrimmedEntriesAndRewritesThemWithLfEndingsKeepingCommentsAndDuplicates)
+{
+    writeRaw (listFile(), "  /plugins/A.so  \r\n\r\n# a comment\r\n\t/plugins/B.vst3\t\n/plugins/A.so\n   \n"
+                          "name with # inside\r  #indented comment\r");
+    writeRaw (markerFile(), " /plugins/New.so \n");
+
+    EXPECT_EQ (startUp(),
+               juce::StringArray (loadedLine (4), "Detected crashed plugin from previous session: /plugins/New.so",
+                                  "Added to exclude list: /plugins/New.so"));
+
+    EXPECT_EQ (loader.getExcludedPlugins(), juce::StringArray ("/plugins/A.so", "/plugins/B.vst3", "/plugins/A.so",
+                                                               "name with # inside", "/plugins/New.so"));
+    EXPECT_EQ (rawText (listFile()), "/plugins/A.so\n# a comment\n/plugins/B.vst3\n/plugins/A.so\nname with # inside\n"
+                                     "#indented comment\n/plugins/New.so\n");
+    EXPECT_FALSE (markerFile().exists());
+    EXPECT_EQ (sandbox.getHostDataFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
+TEST_F (ExcludeListTest, ARewriteKeepsEntriesAddedToTheFileSinceStartUpAndWritesUtf8WithoutAByteOrderMark)
+{
+    ASSERT_TRUE (listFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE (
+        listFile().replaceWithText (utf8 ("/plugins/Ünïcode.so\r\n"), true, true, nullptr)); // UTF-16 with a mark
+    EXPECT_EQ (startUp(), juce::StringArray (loadedLine (1)));
+    EXPECT_EQ (loader.getExcludedPlugins(), juce::StringArray (utf8 ("/plugins/Ünïcode.so")));
+
+    ASSERT_TRUE (listFile().replaceWithText (utf8 ("/plugins/Ünïcode.so\n/plugins/ByHand.so"), false, false, nullptr));
+    loader.addToExcludeList ("/plugins/Later.so");
+
+    EXPECT_EQ (log.lines[1], "Added to exclude list: /plugins/Later.so");
+    const auto block = testing_support::readBytes (listFile());
+    const auto expected = utf8 ("/plugins/Ünïcode.so\n/plugins/ByHand.so\n/plugins/Later.so\n");
+    EXPECT_EQ (block, juce::MemoryBlock (expected.toRawUTF8(), expected.getNumBytesAsUTF8()));
+    EXPECT_EQ (loader.getExcludedPlugins(), juce::StringArray (utf8 ("/plugins/Ünïcode.so"), "/plugins/Later.so"));
+}
+
+TEST_F (ExcludeListTest, AListOfOnlyCommentsAndBlankLinesIsEmptyAndLogsNothing)
+{
+    writeRaw (listFile(), "# first\n\n   \t\n  # second  \r\n");
+
+    EXPECT_TRUE (startUp().isEmpty());
+    EXPECT_TRUE (loader.getExcludedPlugins().isEmpty());
+}
+
+TEST_F (ExcludeListTest, ReadingNeverCreatesTheHostDataFolder)
+{
+    EXPECT_TRUE (startUp().isEmpty());
+    loader.deleteCrashMarker();
+    EXPECT_FALSE (sandbox.getHostDataFolder().exists());
+}
+
+TEST_F (ExcludeListTest, ExclusionIgnoresLetterCaseButNotSlashesOrWhiteSpace)
+{
+    EXPECT_FALSE (loader.isExcluded ("/Plugins/Synth.so"));
+    EXPECT_FALSE (loader.isExcluded (""));
+
+    writeRaw (listFile(), "/Plugins/Synth.so\nC:\\VST\\Delay.dll\n");
+    startUp();
+
+    const struct
+    {
+        const char* path;
+        bool excluded;
+    } cases[] = {
+        { "/Plugins/Synth.so", true },   { "/plugins/synth.so", true },
+        { "/PLUGINS/SYNTH.SO", true },   { "c:\\vst\\delay.dll", true },
+        { "C:/VST/Delay.dll", false },   { "\\Plugins\\Synth.so", false },
+        { " /Plugins/Synth.so", false }, { "/Plugins/Synth.so ", false },
+        { "/Plugins/Synth", false },     { "", false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (loader.isExcluded (c.path), c.excluded) << c.path;
+}
+
+TEST (ExcludeList, ACrashMarkerAtStartUpIsTurnedIntoAnEntryOnlyWhenItNamesANewPlugin)
+{
+    const struct
+    {
+        const char* description;
+        const char* listText; // nullptr: no list file
+        const char* markerText;
+        juce::StringArray lines;
+        juce::StringArray entries;
+        const char* listAfter; // nullptr: no list file
+    } cases[] = {
+        { "a new plugin, with white space around it",
+          nullptr,
+          "  /plugins/Crashy.so \r\n",
+          { "Detected crashed plugin from previous session: /plugins/Crashy.so",
+            "Added to exclude list: /plugins/Crashy.so" },
+          { "/plugins/Crashy.so" },
+          "/plugins/Crashy.so\n" },
+        { "a plugin already listed in other letter case",
+          "/Plugins/Crashy.so\r\n\r\n",
+          "/plugins/crashy.so",
+          { "Loaded 1 excluded plugins from: <list>",
+            "Detected crashed plugin from previous session: /plugins/crashy.so" },
+          { "/Plugins/Crashy.so" },
+          "/Plugins/Crashy.so\r\n\r\n" },
+        { "a plugin name",
+          "/plugins/Other.so",
+          "Lead Synth",
+          { "Loaded 1 excluded plugins from: <list>", "Detected crashed plugin from previous session: Lead Synth",
+            "Added to exclude list: Lead Synth" },
+          { "/plugins/Other.so", "Lead Synth" },
+          "/plugins/Other.so\nLead Synth\n" },
+        { "an empty marker", nullptr, "", {}, {}, nullptr },
+        { "a marker of white space",
+          "/plugins/Other.so\r\n",
+          " \t\r\n ",
+          { "Loaded 1 excluded plugins from: <list>" },
+          { "/plugins/Other.so" },
+          "/plugins/Other.so\r\n" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.description);
+        testing_support::Sandbox caseSandbox;
+
+        if (c.listText != nullptr)
+            writeRaw (listFile(), c.listText);
+
+        writeRaw (markerFile(), c.markerText);
+
+        PluginLoader caseLoader;
+        LogRecorder caseLog;
+        caseLog.connect (caseLoader);
+        caseLoader.runStartupSteps();
+
+        juce::StringArray expectedLines;
+
+        for (const auto& line : c.lines)
+            expectedLines.add (line.replace ("<list>", listFile().getFullPathName()));
+
+        EXPECT_EQ (caseLog.lines, expectedLines);
+        EXPECT_EQ (caseLoader.getExcludedPlugins(), c.entries);
+        EXPECT_FALSE (markerFile().exists());
+
+        if (c.listAfter == nullptr)
+            EXPECT_FALSE (listFile().exists());
+        else
+            EXPECT_EQ (rawText (listFile()), c.listAfter);
+    }
+}
+
+TEST (ExcludeList, AListThatCannotBeWrittenIsReportedAndTheEntryStaysInMemory)
+{
+    const struct
+    {
+        const char* description;
+        std::function<void()> block;
+    } cases[] = {
+        { "the list path is a folder that is not empty",
+          [] { writeRaw (listFile().getChildFile ("keeps-the-folder"), "x"); } },
+        { "the host data folder is a file", [] { writeRaw (PluginLoader::getHostDataFolder(), "not a folder"); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.description);
+        testing_support::Sandbox caseSandbox;
+        c.block();
+
+        PluginLoader caseLoader;
+        LogRecorder caseLog;
+        caseLog.connect (caseLoader);
+        caseLoader.runStartupSteps();
+        caseLoader.addToExcludeList ("/plugins/Crashy.so");
+
+        EXPECT_EQ (caseLog.lines,
+                   juce::StringArray ("ERROR: Failed to write to exclude list file: " + listFile().getFullPathName()));
+        EXPECT_EQ (caseLoader.getExcludedPlugins(), juce::StringArray ("/plugins/Crashy.so"));
+        EXPECT_TRUE (caseLoader.isExcluded ("/PLUGINS/crashy.so"));
+        EXPECT_FALSE (listFile().existsAsFile());
+
+        // A second attempt finds the entry in memory and leaves the file alone.
+        caseLoader.addToExcludeList ("/plugins/Crashy.so");
+        EXPECT_EQ (caseLog.lines.size(), 1);
+    }
+}
+
+TEST_F (ExcludeListTest, TheCrashMarkerHoldsExactlyItsTextAndIsDeletedWithoutFuss)
+{
+    EXPECT_FALSE (sandbox.getHostDataFolder().exists());
+
+    const auto expected = utf8 ("/plugins/Ünïcode Synth.so");
+    loader.writeCrashMarker (expected);
+    EXPECT_EQ (testing_support::readBytes (markerFile()),
+               juce::MemoryBlock (expected.toRawUTF8(), expected.getNumBytesAsUTF8()));
+
+    loader.writeCrashMarker ("Lead");
+    EXPECT_EQ (rawText (markerFile()), "Lead");
+
+    loader.deleteCrashMarker();
+    EXPECT_FALSE (markerFile().exists());
+    loader.deleteCrashMarker();
+    EXPECT_FALSE (markerFile().exists());
+    EXPECT_EQ (sandbox.getHostDataFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}

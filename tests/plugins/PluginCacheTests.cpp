@@ -1,0 +1,135 @@
+#include "PluginTestSupport.h"
+#include "support/Sandbox.h"
+
+#include <gtest/gtest.h>
+
+using plugin_test_support::LogRecorder;
+using plugin_test_support::makeDescription;
+using plugin_test_support::namesOf;
+using plugin_test_support::writeCacheFile;
+
+namespace
+{
+juce::File cacheFile()
+{
+    return PluginLoader::getHostDataFolder().getChildFile ("scannedplugins.xml");
+}
+
+const char* const twoPlugins = "<PLUGIN name=\"Alpha\" format=\"VST3\" file=\"/p/Alpha.vst3\" uniqueId=\"1\"/>"
+                               "<PLUGIN name=\"Beta\" format=\"VST\" file=\"/p/Beta.so\" uniqueId=\"2\"/>";
+
+class PluginCacheTest : public ::testing::Test
+{
+protected:
+    /** Writes the cache file, runs the loader's cache step and returns what it logged. */
+    juce::StringArray loadCache (const juce::String& text)
+    {
+        const auto file = sandbox.writeFile (".config/Kivrel/Host/scannedplugins.xml", text);
+        EXPECT_EQ (file, cacheFile());
+        return loadCache();
+    }
+
+    juce::StringArray loadCache()
+    {
+        LogRecorder log;
+        log.connect (loader);
+        loader.loadPluginCache();
+        return log.lines;
+    }
+
+    testing_support::Sandbox sandbox;
+    PluginLoader loader;
+};
+} // namespace
+
+TEST_F (PluginCacheTest, TheHostDataFolderIsKivrelHostInTheUserApplicationDataFolder)
+{
+    EXPECT_EQ (PluginLoader::getHostDataFolder(), sandbox.getHostDataFolder());
+    EXPECT_EQ (PluginLoader::getHostDataFolder(),
+               juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Kivrel/Host"));
+}
+
+TEST_F (PluginCacheTest, WithoutACacheFileTheCacheIsEmptyAndNothingIsLogged)
+{
+    EXPECT_TRUE (loadCache().isEmpty());
+    EXPECT_EQ (loader.getKnownPlugins().getNumTypes(), 0);
+    EXPECT_FALSE (sandbox.getHostDataFolder().exists());
+}
+
+TEST_F (PluginCacheTest, ACacheFileThatIsNotXmlGivesAnEmptyCacheWithoutALogLine)
+{
+    for (auto* text : { "", "not xml at all", "<KNOWNPLUGINS><PLUGIN name=\"Alpha\"" })
+    {
+        SCOPED_TRACE (text);
+        EXPECT_TRUE (loadCache (text).isEmpty());
+        EXPECT_EQ (loader.getKnownPlugins().getNumTypes(), 0);
+    }
+}
+
+TEST_F (PluginCacheTest, AnotherRootElementGivesAnEmptyCacheAndReportsZeroPlugins)
+{
+    EXPECT_EQ (loadCache (juce::String ("<PLUGINLIST>") + twoPlugins + "</PLUGINLIST>"),
+               juce::StringArray ("Loaded plugin cache: 0 plugins"));
+    EXPECT_EQ (loader.getKnownPlugins().getNumTypes(), 0);
+}
+
+TEST_F (PluginCacheTest, TheRootTagIsReadInAnyLetterCase)
+{
+    EXPECT_EQ (loadCache (juce::String ("<knownplugins>") + twoPlugins + "</knownplugins>"),
+               juce::StringArray ("Loaded plugin cache: 2 plugins"));
+    EXPECT_EQ (namesOf (loader.getKnownPlugins().getTypes()), juce::StringArray ("Beta", "Alpha"));
+}
+
+TEST_F (PluginCacheTest, CacheOrderIsTheReverseOfTheFileAndTheFieldsComeThrough)
+{
+    loadCache ("<KNOWNPLUGINS>"
+               "<PLUGIN name=\"First\" format=\"VST3\" category=\"Fx\" manufacturer=\"Kivrel Audio\" version=\"1.2\""
+               " file=\"/p/First.vst3\" uniqueId=\"a1\" isInstrument=\"0\" fileTime=\"18bcfe56800\""
+               " infoUpdateTime=\"18bcfe56800\" numInputs=\"2\" numOutputs=\"2\" isShell=\"0\" uid=\"a1\"/>"
+               "<BLACKLISTED id=\"/p/Bad.so\"/>"
+               "<PLUGIN name=\"Second\" format=\"VST\" file=\"/p/Second.so\" uniqueId=\"2\"/>"
+               "<SOMETHING name=\"Ignored\"/>"
+               "<PLUGIN name=\"Third\" format=\"AudioUnit\" file=\"AudioUnit:Synths/aumu,thrd,KVRL\" uniqueId=\"3\"/>"
+               "</KNOWNPLUGINS>");
+
+    const auto types = loader.getKnownPlugins().getTypes();
+    ASSERT_EQ (namesOf (types), juce::StringArray ("Third", "Second", "First"));
+
+    const auto& first = types.getReference (2);
+    EXPECT_EQ (first.fileOrIdentifier, "/p/First.vst3");
+    EXPECT_EQ (first.pluginFormatName, "VST3");
+    EXPECT_EQ (first.manufacturerName, "Kivrel Audio");
+    EXPECT_EQ (first.lastFileModTime.toMilliseconds(), (juce::int64) 0x18bcfe56800);
+    EXPECT_EQ (types.getReference (0).pluginFormatName, "AudioUnit");
+}
+
+TEST_F (PluginCacheTest, ACacheOfTwoHundredAndFiftyPluginsIsReadWholeAndLeftUntouched)
+{
+    std::vector<juce::PluginDescription> descriptions;
+
+    for (int i = 0; i < 250; ++i)
+        descriptions.push_back (makeDescription ("Plugin " + juce::String (i), i % 2 == 0 ? "VST3" : "VST",
+                                                 "/plugins/plugin-" + juce::String (i) + ".vst3", 1000 + i));
+
+    const auto file = writeCacheFile (descriptions);
+    const auto before = testing_support::readBytes (file);
+    ASSERT_GT (before.getSize(), (size_t) 0);
+
+    {
+        PluginLoader startingLoader;
+        LogRecorder log;
+        log.connect (startingLoader);
+        startingLoader.runStartupSteps();
+
+        EXPECT_EQ (log.lines, juce::StringArray ("Loaded plugin cache: 250 plugins"));
+        EXPECT_EQ (startingLoader.getKnownPlugins().getNumTypes(), 250);
+
+        const auto types = startingLoader.getKnownPlugins().getTypes();
+
+        for (int i = 0; i < 250; ++i)
+            EXPECT_EQ (types.getReference (i).fileOrIdentifier, descriptions[(size_t) i].fileOrIdentifier);
+    }
+
+    EXPECT_EQ (testing_support::readBytes (file), before);
+    EXPECT_EQ (file.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false, "*").size(), 1);
+}

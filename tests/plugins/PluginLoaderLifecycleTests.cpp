@@ -1,0 +1,231 @@
+#include "PluginTestSupport.h"
+#include "support/Sandbox.h"
+
+#include <gtest/gtest.h>
+
+using plugin_test_support::LogRecorder;
+using plugin_test_support::makeDescription;
+using plugin_test_support::writeCacheFile;
+
+namespace
+{
+juce::File markerFile()
+{
+    return PluginLoader::getHostDataFolder().getChildFile ("ThumbnailGenerator-Loading.txt");
+}
+
+/** A plugin instance that records what happens to it and to its editor. */
+class RecordingInstance final : public juce::AudioPluginInstance
+{
+public:
+    explicit RecordingInstance (juce::StringArray& eventsToRecord)
+        : events (eventsToRecord)
+    {
+    }
+
+    ~RecordingInstance() override
+    {
+        events.add ("instance deleted");
+    }
+
+    class Editor final : public juce::AudioProcessorEditor
+    {
+    public:
+        explicit Editor (RecordingInstance& owner)
+            : juce::AudioProcessorEditor (owner)
+            , events (owner.events)
+        {
+        }
+
+        ~Editor() override
+        {
+            // The loader removes its crash marker before it unloads.
+            events.add (markerFile().exists() ? "editor deleted (marker present)" : "editor deleted");
+        }
+
+    private:
+        juce::StringArray& events;
+    };
+
+    void releaseResources() override
+    {
+        events.add ("resources released");
+    }
+
+    const juce::String getName() const override
+    {
+        return "Recording";
+    }
+    void fillInPluginDescription (juce::PluginDescription&) const override {}
+    void prepareToPlay (double, int) override {}
+    using juce::AudioPluginInstance::processBlock;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override
+    {
+        return 0.0;
+    }
+    bool acceptsMidi() const override
+    {
+        return false;
+    }
+    bool producesMidi() const override
+    {
+        return false;
+    }
+    juce::AudioProcessorEditor* createEditor() override
+    {
+        return new Editor (*this);
+    }
+    bool hasEditor() const override
+    {
+        return true;
+    }
+    int getNumPrograms() override
+    {
+        return 1;
+    }
+    int getCurrentProgram() override
+    {
+        return 0;
+    }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override
+    {
+        return {};
+    }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+private:
+    juce::StringArray& events;
+};
+
+void giveInstanceAndEditor (PluginLoader& loader, juce::StringArray& events)
+{
+    loader.pluginInstance = std::make_unique<RecordingInstance> (events);
+    loader.pluginEditor.reset (loader.pluginInstance->createEditor());
+}
+} // namespace
+
+TEST (PluginLoaderLifecycle, RegistersTheVstFormatAndThenTheVst3Format)
+{
+    testing_support::Sandbox sandbox;
+    PluginLoader loader;
+
+    auto& formats = loader.getFormatManager();
+    ASSERT_EQ (formats.getNumFormats(), 2);
+    EXPECT_EQ (formats.getFormat (0)->getName(), "VST");
+    EXPECT_EQ (formats.getFormat (1)->getName(), "VST3");
+    EXPECT_EQ (loader.pluginInstance, nullptr);
+    EXPECT_EQ (loader.pluginEditor, nullptr);
+    EXPECT_EQ (PluginLoader::sampleRate, 44100.0);
+    EXPECT_EQ (PluginLoader::blockSize, 512);
+}
+
+TEST (PluginLoaderLifecycle, StartUpWaitsForTheOwnerAndLogsCacheThenExcludeListThenCrashMarker)
+{
+    testing_support::Sandbox sandbox;
+    writeCacheFile (
+        { makeDescription ("Alpha", "VST3", "/p/Alpha.vst3", 1), makeDescription ("Beta", "VST", "/p/Beta.so", 2) });
+    const auto listFile = sandbox.writeFile (".config/Kivrel/Host/Plugin-Exclude-List.txt", "/p/Old.so\n/p/Older.so\n");
+    sandbox.writeFile (".config/Kivrel/Host/ThumbnailGenerator-Loading.txt", "/p/Crashed.so");
+
+    PluginLoader loader;
+
+    // Nothing is read before the owner asks: the lines would be lost.
+    EXPECT_EQ (loader.getKnownPlugins().getNumTypes(), 0);
+    EXPECT_TRUE (loader.getExcludedPlugins().isEmpty());
+    EXPECT_TRUE (markerFile().existsAsFile());
+
+    LogRecorder log;
+    log.connect (loader);
+    loader.runStartupSteps();
+
+    EXPECT_EQ (log.lines, juce::StringArray ("Loaded plugin cache: 2 plugins",
+                                             "Loaded 2 excluded plugins from: " + listFile.getFullPathName(),
+                                             "Detected crashed plugin from previous session: /p/Crashed.so",
+                                             "Added to exclude list: /p/Crashed.so"));
+    EXPECT_EQ (loader.getExcludedPlugins(), juce::StringArray ("/p/Old.so", "/p/Older.so", "/p/Crashed.so"));
+    EXPECT_FALSE (markerFile().exists());
+
+    // Later calls do nothing, even when the files have changed.
+    sandbox.writeFile (".config/Kivrel/Host/ThumbnailGenerator-Loading.txt", "/p/Another.so");
+    listFile.deleteFile();
+    loader.runStartupSteps();
+
+    EXPECT_EQ (log.lines.size(), 4);
+    EXPECT_EQ (loader.getExcludedPlugins().size(), 3);
+    EXPECT_EQ (loader.getKnownPlugins().getNumTypes(), 2);
+    EXPECT_TRUE (markerFile().existsAsFile());
+}
+
+TEST (PluginLoaderLifecycle, StartUpWithoutALogCallbackStillReadsEverything)
+{
+    testing_support::Sandbox sandbox;
+    writeCacheFile ({ makeDescription ("Alpha", "VST3", "/p/Alpha.vst3", 1) });
+    sandbox.writeFile (".config/Kivrel/Host/ThumbnailGenerator-Loading.txt", "/p/Crashed.so");
+
+    PluginLoader loader;
+    loader.runStartupSteps();
+
+    EXPECT_EQ (loader.getKnownPlugins().getNumTypes(), 1);
+    EXPECT_TRUE (loader.isExcluded ("/p/Crashed.so"));
+    EXPECT_FALSE (markerFile().exists());
+}
+
+TEST (PluginLoaderLifecycle, DestructionLeavesNoCrashMarker)
+{
+    testing_support::Sandbox sandbox;
+
+    {
+        PluginLoader loader;
+        loader.runStartupSteps();
+        loader.writeCrashMarker ("/p/Loading.so");
+        ASSERT_TRUE (markerFile().existsAsFile());
+    }
+
+    EXPECT_FALSE (markerFile().exists());
+    EXPECT_EQ (sandbox.getHostDataFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+TEST (PluginLoaderLifecycle, UnloadingDeletesTheEditorThenReleasesAndDeletesTheInstance)
+{
+    testing_support::Sandbox sandbox;
+    juce::StringArray events;
+    PluginLoader loader;
+
+    loader.unloadPlugin(); // nothing loaded: nothing happens
+    EXPECT_EQ (loader.pluginInstance, nullptr);
+
+    giveInstanceAndEditor (loader, events);
+    loader.unloadPlugin();
+
+    EXPECT_EQ (events, juce::StringArray ("editor deleted", "resources released", "instance deleted"));
+    EXPECT_EQ (loader.pluginEditor, nullptr);
+    EXPECT_EQ (loader.pluginInstance, nullptr);
+
+    // Without an editor, the instance alone goes.
+    events.clear();
+    loader.pluginInstance = std::make_unique<RecordingInstance> (events);
+    loader.unloadPlugin();
+    EXPECT_EQ (events, juce::StringArray ("resources released", "instance deleted"));
+}
+
+TEST (PluginLoaderLifecycle, DestructionDeletesTheMarkerAndUnloadsEditorFirst)
+{
+    testing_support::Sandbox sandbox;
+    juce::StringArray events;
+
+    {
+        PluginLoader loader;
+        loader.logCallback = [&] (const juce::String& line) { events.add ("log: " + line); };
+        giveInstanceAndEditor (loader, events);
+        loader.writeCrashMarker ("/p/Loading.so");
+        events.add (markerFile().existsAsFile() ? "marker written" : "marker missing");
+    }
+
+    EXPECT_EQ (events,
+               juce::StringArray ("marker written", "editor deleted", "resources released", "instance deleted"));
+    EXPECT_FALSE (markerFile().exists());
+}
