@@ -17,8 +17,7 @@ target_link_libraries (juce_host_modules
         juce::juce_audio_processors
         vst2_interface
     PUBLIC
-        juce::juce_recommended_config_flags
-        juce::juce_recommended_lto_flags)
+        juce::juce_recommended_config_flags)
 
 target_compile_definitions (juce_host_modules
     PUBLIC

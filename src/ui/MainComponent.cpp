@@ -70,10 +70,15 @@ MainComponent::MainComponent()
     logDisplay.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff000000));
     logDisplay.setColour (juce::TextEditor::textColourId, juce::Colour (0xffd3d3d3));
 
+    connectProcessingQueue();
+
     setSize (1100, 600);
 }
 
-MainComponent::~MainComponent() = default;
+MainComponent::~MainComponent()
+{
+    processingQueue.stop();
+}
 
 void MainComponent::paint (juce::Graphics& g)
 {
@@ -166,10 +171,89 @@ void MainComponent::scanForPresets()
     statusLabel.setText ("Scan complete", juce::dontSendNotification);
 }
 
+void MainComponent::connectProcessingQueue()
+{
+    // The queue calls these on the message thread. Progress, results and
+    // completion act in a later turn of the message loop; log lines at once.
+    processingQueue.onProgress = [this] (int current, int total, const juce::String& presetName)
+    {
+        juce::MessageManager::callAsync (
+            [safeThis = juce::Component::SafePointer<MainComponent> (this), current, total, presetName]
+            {
+                if (safeThis == nullptr)
+                    return;
+
+                safeThis->progress = (double) current / (double) total;
+                safeThis->statusLabel.setText ("Processing: " + presetName + " (" + juce::String (current) + "/"
+                                                   + juce::String (total) + ")",
+                                               juce::dontSendNotification);
+            });
+    };
+
+    processingQueue.onResult = [this] (const ProcessingQueue::ProcessingResult& result)
+    {
+        juce::MessageManager::callAsync (
+            [safeThis = juce::Component::SafePointer<MainComponent> (this), result]
+            {
+                if (safeThis == nullptr)
+                    return;
+
+                if (result.success)
+                    safeThis->appendLog ("SUCCESS: " + result.presetName + " -> " + result.thumbnailPath);
+                else
+                    safeThis->appendLog ("FAILED: " + result.presetName + " - " + result.errorMessage);
+            });
+    };
+
+    processingQueue.onComplete = [this] (int succeeded, int failed)
+    {
+        juce::MessageManager::callAsync (
+            [safeThis = juce::Component::SafePointer<MainComponent> (this), succeeded, failed]
+            {
+                if (safeThis == nullptr)
+                    return;
+
+                safeThis->progress = 1.0;
+                safeThis->statusLabel.setText ("Complete! Success: " + juce::String (succeeded)
+                                                   + ", Failed: " + juce::String (failed),
+                                               juce::dontSendNotification);
+                safeThis->appendLog ("=== Processing Complete ===");
+                safeThis->appendLog ("Successful: " + juce::String (succeeded));
+                safeThis->appendLog ("Failed: " + juce::String (failed));
+                safeThis->scanButton.setEnabled (true);
+                safeThis->generateButton.setEnabled (false);
+                safeThis->stopButton.setEnabled (false);
+            });
+    };
+
+    processingQueue.onLog = [this] (const juce::String& line) { appendLog (line); };
+
+    // Only now, with every line's way to the log connected, does the plugin
+    // loader read its cache and exclude list and look for a crash marker.
+    processingQueue.runStartupSteps();
+}
+
 void MainComponent::startThumbnailGeneration()
 {
+    if (presetsNeedingThumbnails.empty())
+        return;
+
+    progress = 0.0;
+    scanButton.setEnabled (false);
+    generateButton.setEnabled (false);
+    stopButton.setEnabled (true);
+    appendLog ("=== Starting thumbnail generation ===");
+
+    processingQueue.start (presetsNeedingThumbnails, &fxFavorites, &instFavorites);
 }
 
 void MainComponent::stopThumbnailGeneration()
 {
+    processingQueue.stop();
+
+    scanButton.setEnabled (true);
+    generateButton.setEnabled (! presetsNeedingThumbnails.empty());
+    stopButton.setEnabled (false);
+    statusLabel.setText ("Stopped", juce::dontSendNotification);
+    appendLog ("Processing stopped by user");
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "favorites/FavoritesDocument.h"
+#include "processing/ProcessingQueue.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -42,11 +43,13 @@ public:
     FavoritesDocument fxFavorites;
     FavoritesDocument instFavorites;
     std::vector<FavoriteEntry> presetsNeedingThumbnails;
+    ProcessingQueue processingQueue;
 
 private:
     void scanForPresets();
     void startThumbnailGeneration();
     void stopThumbnailGeneration();
+    void connectProcessingQueue();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

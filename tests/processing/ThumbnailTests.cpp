@@ -70,8 +70,10 @@ TEST (ThumbnailFile, ReplacesTheNineUnsafeCharactersInTheHostsImagesFolder)
 
     EXPECT_EQ (makeThumbnailFile ("Bass: Low/High"), folder.getChildFile ("Bass_ Low_High.jpg"));
     EXPECT_EQ (makeThumbnailFile ("a\\b/c:d*e?f\"g<h>i|j"), folder.getChildFile ("a_b_c_d_e_f_g_h_i_j.jpg"));
-    EXPECT_EQ (makeThumbnailFile ("Größe & (Pad) #1"), folder.getChildFile ("Größe & (Pad) #1.jpg"));
-    EXPECT_EQ (makeThumbnailFile ({}), folder.getChildFile (".jpg"));
+    const auto unicodeName = juce::String (juce::CharPointer_UTF8 ("Gr\xc3\xb6\xc3\x9f" "e & (Pad) #1"));
+    EXPECT_EQ (makeThumbnailFile (unicodeName).getFullPathName(),
+               folder.getChildFile (unicodeName + ".jpg").getFullPathName());
+    EXPECT_EQ (makeThumbnailFile ({}).getFullPathName(), folder.getFullPathName() + "/.jpg");
 }
 
 TEST (ThumbnailFile, NumbersTheNameUntilItIsFree)
