@@ -1,0 +1,182 @@
+#include "X11PictureWindow.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace kivrel_vst2
+{
+namespace
+{
+bool xErrorSeen = false;
+
+/** While alive, X errors on any connection set xErrorSeen instead of ending
+    the process (Xlib's default); the host's handler comes back afterwards.
+*/
+struct ScopedXErrorTrap
+{
+    ScopedXErrorTrap()
+        : previous (XSetErrorHandler (
+            [] (Display*, XErrorEvent*)
+            {
+                xErrorSeen = true;
+                return 0;
+            }))
+    {
+        xErrorSeen = false;
+    }
+
+    ~ScopedXErrorTrap()
+    {
+        XSetErrorHandler (previous);
+    }
+
+    XErrorHandler previous;
+};
+
+unsigned long scaleToMask (std::uint32_t component, unsigned long mask)
+{
+    if (mask == 0)
+        return 0;
+
+    int shift = 0;
+
+    while (((mask >> shift) & 1u) == 0)
+        ++shift;
+
+    const auto maxValue = mask >> shift;
+    return ((component * maxValue + 127u) / 255u) << shift;
+}
+} // namespace
+
+std::unique_ptr<X11PictureWindow> X11PictureWindow::open (unsigned long parentWindow,
+                                                          const vst2_pictures::Picture& picture)
+{
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return {};
+
+    std::unique_ptr<X11PictureWindow> editor (new X11PictureWindow (display, picture));
+
+    if (! editor->create (parentWindow))
+        return {};
+
+    return editor;
+}
+
+X11PictureWindow::X11PictureWindow (::_XDisplay* displayToUse, const vst2_pictures::Picture& pictureToShow)
+    : display (displayToUse)
+    , picture (pictureToShow)
+{
+}
+
+X11PictureWindow::~X11PictureWindow()
+{
+    // The host may already have destroyed its window, and ours with it.
+    const ScopedXErrorTrap trap;
+
+    if (window != 0)
+        XDestroyWindow (display, window);
+
+    if (backgroundPixmap != 0)
+        XFreePixmap (display, backgroundPixmap);
+
+    if (gc != nullptr)
+        XFreeGC (display, gc);
+
+    XSync (display, False);
+    XCloseDisplay (display);
+}
+
+bool X11PictureWindow::create (unsigned long parentWindow)
+{
+    const ScopedXErrorTrap trap;
+
+    XWindowAttributes parent{};
+
+    if (parentWindow == 0 || XGetWindowAttributes (display, parentWindow, &parent) == 0)
+        return false;
+
+    // The window shares the parent's depth and visual, so the picture is
+    // drawn in the parent's pixel format.
+    visual = parent.visual;
+    depth = parent.depth;
+    colormap = parent.colormap;
+
+    const auto width = (unsigned int) picture.width;
+    const auto height = (unsigned int) picture.height;
+
+    backgroundPixmap = XCreatePixmap (display, parentWindow, width, height, (unsigned int) depth);
+    gc = XCreateGC (display, backgroundPixmap, 0, nullptr);
+    draw (backgroundPixmap);
+
+    XSetWindowAttributes attributes{};
+    attributes.background_pixmap = backgroundPixmap;
+    attributes.border_pixel = 0;
+    attributes.colormap = colormap;
+    attributes.event_mask = ExposureMask | StructureNotifyMask;
+
+    window = XCreateWindow (display, parentWindow, 0, 0, width, height, 0, depth, InputOutput, (Visual*) visual,
+                            CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attributes);
+    XMapWindow (display, window);
+    draw (window);
+    XSync (display, False);
+
+    return ! xErrorSeen;
+}
+
+unsigned long X11PictureWindow::allocateColour (std::uint32_t rgb)
+{
+    const auto red = (rgb >> 16) & 0xffu, green = (rgb >> 8) & 0xffu, blue = rgb & 0xffu;
+    auto* v = (Visual*) visual;
+
+    if (v != nullptr && v->c_class == TrueColor)
+    {
+        const auto colourBits = v->red_mask | v->green_mask | v->blue_mask;
+        const auto depthBits = depth >= 32 ? 0xffffffffUL : ((1UL << depth) - 1);
+
+        // Bits of the depth outside the colour masks are alpha: fully opaque.
+        return scaleToMask (red, v->red_mask) | scaleToMask (green, v->green_mask) | scaleToMask (blue, v->blue_mask)
+               | (depthBits & ~colourBits);
+    }
+
+    XColor colour{};
+    colour.red = (unsigned short) (red * 257u);
+    colour.green = (unsigned short) (green * 257u);
+    colour.blue = (unsigned short) (blue * 257u);
+    colour.flags = DoRed | DoGreen | DoBlue;
+
+    return XAllocColor (display, colormap, &colour) != 0 ? colour.pixel : 0;
+}
+
+void X11PictureWindow::draw (unsigned long drawable)
+{
+    XSetForeground (display, gc, allocateColour (picture.background));
+    XFillRectangle (display, drawable, gc, 0, 0, (unsigned int) picture.width, (unsigned int) picture.height);
+
+    for (const auto& rect : picture.rects)
+    {
+        XSetForeground (display, gc, allocateColour (rect.rgb));
+        XFillRectangle (display, drawable, gc, rect.x, rect.y, (unsigned int) rect.w, (unsigned int) rect.h);
+    }
+}
+
+void X11PictureWindow::idle()
+{
+    const ScopedXErrorTrap trap;
+
+    while (XPending (display) > 0)
+    {
+        XEvent event{};
+        XNextEvent (display, &event);
+
+        if (event.type == DestroyNotify && event.xdestroywindow.window == window)
+            window = 0;
+    }
+
+    if (window != 0)
+        draw (window);
+
+    XFlush (display);
+}
+} // namespace kivrel_vst2

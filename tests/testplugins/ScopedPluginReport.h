@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdlib>
+
+/** While alive, THUMBGEN_TEST_PLUGIN_REPORT names a fresh temporary file, so
+    that the test plugins report what they see to it (see TestPluginReport.h).
+*/
+class ScopedPluginReport final
+{
+public:
+    ScopedPluginReport()
+    {
+        setenv ("THUMBGEN_TEST_PLUGIN_REPORT", file.getFile().getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedPluginReport()
+    {
+        unsetenv ("THUMBGEN_TEST_PLUGIN_REPORT");
+        file.getFile().deleteFile();
+    }
+
+    juce::StringArray readLines() const
+    {
+        juce::StringArray lines;
+        file.getFile().readLines (lines);
+        lines.removeEmptyStrings();
+        return lines;
+    }
+
+private:
+    juce::TemporaryFile file{ ".txt" };
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedPluginReport)
+};
