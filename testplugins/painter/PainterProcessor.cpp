@@ -90,7 +90,7 @@ void PainterProcessor::changeProgramName (int, const juce::String&) {}
 
 void PainterProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto bytes = painter_state::makeStateBytes (bandColour.load());
+    const auto bytes = painter_state::makePluginBytes (bandColour.load());
     destData.replaceAll (bytes.data(), bytes.size());
 }
 
@@ -98,7 +98,7 @@ void PainterProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     auto argb = bandColour.load();
 
-    if (sizeInBytes < 0 || ! painter_state::readStateBytes (data, (size_t) sizeInBytes, argb))
+    if (sizeInBytes < 0 || ! painter_state::readPluginBytes (data, (size_t) sizeInBytes, argb))
         return;
 
     bandColour.store (argb);

@@ -1,12 +1,12 @@
 // The test plugins' editors, shown in real windows on the X display, paint the
 // pictures that later tests look for in thumbnails.
 
-#include "PainterHostState.h"
-#include "PainterPicture.h"
 #include "PluginHosting.h"
-#include "Vst2Pictures.h"
+#include "painter/PainterPicture.h"
+#include "painter/PainterState.h"
 #include "support/MessageLoop.h"
 #include "support/X11Windows.h"
+#include "vst2/Vst2Pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -113,8 +113,8 @@ std::vector<ExpectedPixel> getVst2Pixels (const vst2_pictures::Picture& picture)
 
 void setPainterBand (juce::AudioProcessor& painter, std::uint32_t argb)
 {
-    const auto state = painter_state::makeHostStateBlock (argb);
-    painter.setStateInformation (state.getData(), (int) state.getSize());
+    const auto state = painter_state::makeStateBytes (argb);
+    painter.setStateInformation (state.data(), (int) state.size());
 }
 } // namespace
 

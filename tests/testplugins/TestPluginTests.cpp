@@ -2,9 +2,9 @@
 // the rest of the test suite relies on: their names, makers, editors, state
 // and reports.
 
-#include "PainterHostState.h"
 #include "PluginHosting.h"
 #include "ScopedPluginReport.h"
+#include "painter/PainterState.h"
 #include "support/Sandbox.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +34,17 @@ juce::MemoryBlock getState (juce::AudioProcessor& processor)
     juce::MemoryBlock state;
     processor.getStateInformation (state);
     return state;
+}
+
+void setState (juce::AudioProcessor& processor, const std::vector<std::uint8_t>& bytes)
+{
+    processor.setStateInformation (bytes.data(), (int) bytes.size());
+}
+
+bool readBandColour (juce::AudioProcessor& painter, std::uint32_t& argb)
+{
+    const auto state = getState (painter);
+    return painter_state::readStateBytes (state.getData(), state.getSize(), argb);
 }
 } // namespace
 
@@ -140,6 +151,40 @@ TEST (TestPluginInstances, EachPluginIsCreatedUnderItsOwnNameWithTheEditorItProm
     }
 }
 
+TEST (PainterState, StateBytesAreWhatJuceWritesAndReads)
+{
+    for (const auto argb : { painter_state::defaultBandColour, 0xff1080a0u, 0x00000000u, 0xffffffffu })
+    {
+        SCOPED_TRACE (argb);
+        const auto pluginBytes = painter_state::makePluginBytes (argb);
+        const auto stateBytes = painter_state::makeStateBytes (argb);
+
+        // What JUCE's VST3 host reads from them...
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (stateBytes.data(), (int) stateBytes.size());
+        ASSERT_NE (xml, nullptr);
+        EXPECT_TRUE (xml->hasTagName ("VST3PluginState"));
+        ASSERT_NE (xml->getChildByName ("IComponent"), nullptr);
+        EXPECT_EQ (xml->getChildByName ("IComponent")->getAllSubText(), toMemoryBlock (pluginBytes).toBase64Encoding());
+
+        // ...and what it writes, read back.
+        juce::XmlElement written ("VST3PluginState");
+        written.createNewChildElement ("IComponent")->addTextElement (toMemoryBlock (pluginBytes).toBase64Encoding());
+        written.createNewChildElement ("IEditController")->addTextElement ("0.");
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (written, block);
+
+        std::uint32_t read = 0x12345678u;
+        ASSERT_TRUE (painter_state::readStateBytes (block.getData(), block.getSize(), read));
+        EXPECT_EQ (read, argb);
+    }
+
+    std::uint32_t untouched = 0x12345678u;
+    const auto pluginBytes = painter_state::makePluginBytes (0xff000000u);
+    EXPECT_FALSE (painter_state::readStateBytes (pluginBytes.data(), pluginBytes.size(), untouched));
+    EXPECT_FALSE (painter_state::readStateBytes (nullptr, 0, untouched));
+    EXPECT_EQ (untouched, 0x12345678u);
+}
+
 TEST (PainterState, BandColourRoundTripsThroughTheHostedInstanceAndForeignStatesAreIgnored)
 {
     juce::VST3PluginFormat vst3;
@@ -147,32 +192,33 @@ TEST (PainterState, BandColourRoundTripsThroughTheHostedInstanceAndForeignStates
     ASSERT_NE (painter, nullptr);
 
     std::uint32_t argb = 0;
-    ASSERT_TRUE (painter_state::readHostStateBlock (getState (*painter), argb));
+    ASSERT_TRUE (readBandColour (*painter, argb));
     EXPECT_EQ (argb, painter_state::defaultBandColour);
 
-    const auto teal = painter_state::makeHostStateBlock (0xff1080a0u);
-    painter->setStateInformation (teal.getData(), (int) teal.getSize());
-    const auto saved = getState (*painter);
-    ASSERT_TRUE (painter_state::readHostStateBlock (saved, argb));
+    setState (*painter, painter_state::makeStateBytes (0xff1080a0u));
+    ASSERT_TRUE (readBandColour (*painter, argb));
     EXPECT_EQ (argb, 0xff1080a0u);
 
     // A fresh instance takes the saved state as it is.
+    const auto saved = getState (*painter);
     auto second = plugin_hosting::createFirstInstance (vst3, TEST_PLUGIN_VST3_PATH);
     ASSERT_NE (second, nullptr);
     second->setStateInformation (saved.getData(), (int) saved.getSize());
-    ASSERT_TRUE (painter_state::readHostStateBlock (getState (*second), argb));
+    ASSERT_TRUE (readBandColour (*second, argb));
     EXPECT_EQ (argb, 0xff1080a0u);
 
-    // States that do not hold painter bytes leave the colour as it was.
-    auto badBytes = painter_state::makeStateBytes (0xff000000u);
-    badBytes[0] = 'X';
-    const auto wrongMagic = painter_state::wrapAsHostState (badBytes);
-    const auto bare = toMemoryBlock (painter_state::makeStateBytes (0xff000000u));
+    // States that do not carry painter bytes leave the colour as it was.
+    auto wrongMagic = painter_state::makePluginBytes (0xff000000u);
+    wrongMagic[0] = 'X';
+    auto tooLong = painter_state::makePluginBytes (0xff000000u);
+    tooLong.push_back (0);
 
-    for (const auto& foreign : { wrongMagic, bare, juce::MemoryBlock() })
+    for (const auto& foreign :
+         { painter_state::wrapAsStateBytes (wrongMagic), painter_state::wrapAsStateBytes (tooLong),
+           painter_state::makePluginBytes (0xff000000u), std::vector<std::uint8_t>() })
     {
-        second->setStateInformation (foreign.getData(), (int) foreign.getSize());
-        ASSERT_TRUE (painter_state::readHostStateBlock (getState (*second), argb));
+        setState (*second, foreign);
+        ASSERT_TRUE (readBandColour (*second, argb));
         EXPECT_EQ (argb, 0xff1080a0u);
     }
 }
