@@ -1,3 +1,5 @@
+#include "support/X11Windows.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -11,6 +13,7 @@ class JuceEnvironment final : public ::testing::Environment
 public:
     void SetUp() override
     {
+        testing_support::X11Windows::prepareDisplay();
         initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
     }
 

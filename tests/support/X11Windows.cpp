@@ -76,16 +76,29 @@ void collectWindows (Display* display, Window parent, const juce::String& title,
 }
 } // namespace
 
+static void createWindowManagerAtoms (Display* display)
+{
+    for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                        "WM_STATE", "_NET_WM_NAME", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
+        XInternAtom (display, name, False);
+
+    XSync (display, False);
+}
+
+void X11Windows::prepareDisplay()
+{
+    if (auto* display = XOpenDisplay (nullptr))
+    {
+        createWindowManagerAtoms (display);
+        XCloseDisplay (display);
+    }
+}
+
 X11Windows::X11Windows()
     : display (XOpenDisplay (nullptr))
 {
-    // JUCE looks these atoms up only if they already exist, which on a bare X
-    // server without a window manager they may not. A window manager creates
-    // them when it starts; creating them here gives the application what it
-    // would find on a user's desktop.
     if (display != nullptr)
-        for (auto* name : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING", "_NET_WM_NAME" })
-            XInternAtom (display, name, False);
+        createWindowManagerAtoms (display);
 }
 
 X11Windows::~X11Windows()

@@ -15,6 +15,16 @@ class X11Windows final
 {
 public:
     X11Windows();
+
+    /** JUCE looks the window manager's atoms up when it first connects to the
+        display, and only if they already exist. On a bare virtual display they
+        do not, and JUCE's windows then send requests naming atom 0, which end a
+        process that has no forgiving X error handler. A window manager creates
+        them when it starts; this creates them as one would (atoms live as long
+        as the X server). Call before JUCE connects.
+    */
+    static void prepareDisplay();
+
     ~X11Windows();
 
     bool isConnected() const { return display != nullptr; }
