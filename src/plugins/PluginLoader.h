@@ -39,7 +39,10 @@ public:
     void loadPlugin (const juce::String& pluginPath, const juce::String& pluginName, bool lookUpByName,
                      std::function<void (bool success, const juce::String& error)> onLoaded);
 
-    /** Deletes the editor, then releases and deletes the plugin instance. */
+    /** Deletes the editor, then releases the plugin instance. pluginInstance is
+        empty afterwards; the instance object itself is deleted in the next turn
+        of the message loop, or with the loader.
+    */
     void unloadPlugin();
 
     /** The loaded plugin, or null. */
@@ -82,5 +85,9 @@ private:
     juce::StringArray excludedPlugins;
     bool startupStepsDone = false;
 
+    // Released instances wait here for the next turn of the message loop (see unloadPlugin).
+    std::vector<std::unique_ptr<juce::AudioPluginInstance>> retiredInstances;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (PluginLoader)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginLoader)
 };

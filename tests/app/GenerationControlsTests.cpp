@@ -1,0 +1,167 @@
+// "Generate Thumbnails" and "Stop" in a running main component, with the real
+// queue, real test plugins and the message loop running.
+#include "support/MessageLoop.h"
+#include "support/Sandbox.h"
+#include "ui/MainComponent.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class GenerationControlsTest : public ::testing::Test
+{
+protected:
+    /** Writes a preset naming a plugin and returns its path. */
+    juce::String writePreset (const juce::String& name, const juce::String& pluginPath)
+    {
+        juce::XmlElement root ("preset");
+        root.setAttribute ("pluginPath", pluginPath);
+        root.setAttribute ("pluginName", name);
+        const auto file = sandbox.getHome().getChildFile ("Presets/FX/" + name + ".kpreset");
+        file.getParentDirectory().createDirectory();
+        root.writeTo (file);
+        return file.getFullPathName();
+    }
+
+    /** Writes the effect favorites, creates the component and scans. */
+    void scanFavorites (const juce::StringArray& presetFiles)
+    {
+        juce::XmlElement root ("favorites");
+        auto* group = root.createNewChildElement ("kvrgroup");
+
+        for (const auto& file : presetFiles)
+            group->createNewChildElement ("kvrpreset")->setAttribute ("file", file);
+
+        sandbox.getHostDataFolder().createDirectory();
+        root.writeTo (sandbox.getHostDataFolder().getChildFile ("FXFavorites.xml"));
+
+        component = std::make_unique<MainComponent>();
+        component->scanButton.triggerClick();
+        ASSERT_TRUE (testing_support::pumpUntil ([this] { return component->generateButton.isEnabled(); }));
+    }
+
+    bool logHasLine (const juce::String& text) const
+    {
+        for (const auto& line : juce::StringArray::fromLines (component->logDisplay.getText()))
+            if (line.fromFirstOccurrenceOf ("] ", false, false) == text)
+                return true;
+
+        return false;
+    }
+
+    testing_support::Sandbox sandbox;
+    std::unique_ptr<MainComponent> component;
+};
+} // namespace
+
+TEST_F (GenerationControlsTest, ARunOfThreeWithOneFailureEndsWithTheCountsInTheStatusAndLog)
+{
+    scanFavorites ({ writePreset ("First", TEST_PLUGIN_VST2_PATH), writePreset ("Gone", "/nowhere/Gone.so"),
+                     writePreset ("Third", TEST_PLUGIN_VST2_PATH) });
+
+    std::vector<double> progressSeen;
+    component->generateButton.triggerClick();
+
+    ASSERT_TRUE (testing_support::pumpUntil (
+        [&]
+        {
+            if (progressSeen.empty() || progressSeen.back() != component->progress)
+                progressSeen.push_back (component->progress);
+
+            return component->statusLabel.getText().startsWith ("Complete!");
+        },
+        60000));
+
+    EXPECT_EQ (component->statusLabel.getText(), "Complete! Success: 2, Failed: 1");
+    EXPECT_EQ (component->progress, 1.0);
+    EXPECT_TRUE (component->scanButton.isEnabled());
+    EXPECT_FALSE (component->generateButton.isEnabled());
+    EXPECT_FALSE (component->stopButton.isEnabled());
+    EXPECT_EQ (component->presetCountLabel.getText(), "Presets needing thumbnails: 3");
+
+    ASSERT_GE (progressSeen.size(), 2u);
+    EXPECT_EQ (progressSeen[0], 0.0);
+    EXPECT_DOUBLE_EQ (progressSeen[1], 1.0 / 3.0) << "the first report counts from 1";
+
+    const auto log = component->logDisplay.getText();
+    const auto start = log.indexOf ("=== Starting thumbnail generation ===");
+    const auto complete = log.indexOf ("=== Processing Complete ===");
+    EXPECT_GE (start, 0);
+    EXPECT_GT (complete, start);
+    EXPECT_TRUE (log.fromFirstOccurrenceOf ("=== Processing Complete ===", false, false)
+                     .matchesWildcard ("\n[*] Successful: 2\n[*] Failed: 1\n", false));
+    EXPECT_TRUE (logHasLine ("FAILED: Gone - Plugin file not found: /nowhere/Gone.so"));
+
+    const auto thumbnail = sandbox.getHostDataFolder().getChildFile ("Images/Favorites/First.jpg");
+    EXPECT_TRUE (logHasLine ("SUCCESS: First -> " + thumbnail.getFullPathName()));
+    EXPECT_TRUE (thumbnail.existsAsFile());
+}
+
+TEST_F (GenerationControlsTest, StopEnablesScanAndGenerateAgainAndGenerateStartsOverFromTheFirstEntry)
+{
+    scanFavorites ({ writePreset ("Painter", TEST_PLUGIN_VST3_PATH), writePreset ("Gone", "/nowhere/Gone.so") });
+
+    component->generateButton.triggerClick();
+    ASSERT_TRUE (testing_support::pumpUntil ([this] { return component->statusLabel.getText() == "Processing: Painter (1/2)"; }));
+    EXPECT_FALSE (component->scanButton.isEnabled());
+    EXPECT_FALSE (component->generateButton.isEnabled());
+    EXPECT_TRUE (component->stopButton.isEnabled());
+    const auto progressAtStop = component->progress;
+
+    component->stopButton.triggerClick();
+    ASSERT_TRUE (testing_support::pumpUntil ([this] { return component->statusLabel.getText() == "Stopped"; }));
+
+    EXPECT_TRUE (component->scanButton.isEnabled());
+    EXPECT_TRUE (component->generateButton.isEnabled());
+    EXPECT_FALSE (component->stopButton.isEnabled());
+    EXPECT_EQ (component->progress, progressAtStop);
+    EXPECT_TRUE (logHasLine ("Processing stopped by user"));
+    EXPECT_FALSE (component->processingQueue.isRunning());
+    EXPECT_EQ (component->processingQueue.getEditorWindow(), nullptr);
+
+    component->generateButton.triggerClick();
+    ASSERT_TRUE (testing_support::pumpUntil ([this] { return component->statusLabel.getText() == "Processing: Painter (1/2)"; }));
+    component->stopButton.triggerClick();
+    ASSERT_TRUE (testing_support::pumpUntil ([this] { return component->statusLabel.getText() == "Stopped"; }));
+}
+
+TEST_F (GenerationControlsTest, GenerateWithAnEmptyListDoesNothing)
+{
+    scanFavorites ({ writePreset ("Only", "/nowhere/Only.so") });
+    component->presetsNeedingThumbnails.clear();
+    const auto logBefore = component->logDisplay.getText();
+
+    component->generateButton.triggerClick();
+    testing_support::pumpPendingMessages();
+
+    EXPECT_EQ (component->logDisplay.getText(), logBefore);
+    EXPECT_TRUE (component->generateButton.isEnabled());
+    EXPECT_FALSE (component->stopButton.isEnabled());
+    EXPECT_FALSE (component->processingQueue.isRunning());
+}
+
+TEST_F (GenerationControlsTest, TheLoadersStartUpLinesReachTheLog)
+{
+    sandbox.writeFile (".config/Kivrel/Host/ThumbnailGenerator-Loading.txt", "/plugins/Crashed.so");
+    component = std::make_unique<MainComponent>();
+
+    ASSERT_TRUE (testing_support::pumpUntil ([this] { return logHasLine ("Added to exclude list: /plugins/Crashed.so"); }));
+    EXPECT_TRUE (logHasLine ("Detected crashed plugin from previous session: /plugins/Crashed.so"));
+}
+
+TEST_F (GenerationControlsTest, DeletingTheComponentDuringARunLeavesNoMarkerAndSavesNothing)
+{
+    scanFavorites ({ writePreset ("Painter", TEST_PLUGIN_VST3_PATH) });
+    const auto favorites = sandbox.getHostDataFolder().getChildFile ("FXFavorites.xml");
+    const auto before = testing_support::readBytes (favorites);
+
+    component->generateButton.triggerClick();
+    ASSERT_TRUE (testing_support::pumpUntil (
+        [this] { return component->processingQueue.getState() == ProcessingQueue::State::WaitingForEditor; }));
+
+    component.reset();
+    testing_support::pumpPendingMessages(); // deferred reports find the component gone
+
+    EXPECT_FALSE (sandbox.getHostDataFolder().getChildFile ("ThumbnailGenerator-Loading.txt").exists());
+    EXPECT_EQ (testing_support::readBytes (favorites), before);
+}

@@ -1,0 +1,327 @@
+// The processing queue with real test plugins on the X display, the message
+// loop running.
+#include "painter/PainterPicture.h"
+#include "painter/PainterState.h"
+#include "processing/ProcessingQueue.h"
+#include "support/MessageLoop.h"
+#include "support/Sandbox.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using Result = ProcessingQueue::ProcessingResult;
+
+juce::String stateText (juce::uint32 bandColour)
+{
+    const auto bytes = painter_state::makeStateBytes (bandColour);
+    return "x." + juce::MemoryBlock (bytes.data(), bytes.size()).toBase64Encoding();
+}
+
+/** A queue with every callback recorded, in a sandbox home folder. */
+class ProcessingQueueTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        queue = std::make_unique<ProcessingQueue>();
+        queue->onProgress = [this] (int current, int total, const juce::String& name)
+        { progress.push_back (juce::String (current) + "/" + juce::String (total) + " " + name); };
+        queue->onResult = [this] (const Result& result) { results.push_back (result); };
+        queue->onComplete = [this] (int succeeded, int failed)
+        {
+            completions.push_back ({ succeeded, failed });
+            documentsOnDiskAtCompletion = fxFile.loadFileAsString() + instrumentFile.loadFileAsString();
+        };
+        queue->onLog = [this] (const juce::String& line) { log.add (line); };
+        queue->runStartupSteps();
+    }
+
+    void TearDown() override
+    {
+        queue.reset();
+    }
+
+    /** Writes a preset file naming a plugin, below the sandbox. */
+    juce::String writePreset (const juce::String& relativePath, const juce::String& pluginPath,
+                              const juce::String& pluginName, const juce::String& memoryBlock = {})
+    {
+        juce::XmlElement root ("preset");
+        root.setAttribute ("pluginPath", pluginPath);
+        root.setAttribute ("pluginName", pluginName);
+        root.setAttribute ("memoryBlock", memoryBlock);
+        const auto file = sandbox.getHome().getChildFile (relativePath);
+        file.getParentDirectory().createDirectory();
+        root.writeTo (file);
+        return file.getFullPathName();
+    }
+
+    /** Writes both favorites documents, one group each, and loads them. */
+    std::vector<FavoriteEntry> loadFavorites (const juce::StringArray& fxPresets,
+                                              const juce::StringArray& instrumentPresets)
+    {
+        const auto write = [] (const juce::File& file, const juce::StringArray& presets)
+        {
+            juce::XmlElement root ("favorites");
+            auto* group = root.createNewChildElement ("kvrgroup");
+
+            for (const auto& preset : presets)
+                group->createNewChildElement ("kvrpreset")->setAttribute ("file", preset);
+
+            file.getParentDirectory().createDirectory();
+            root.writeTo (file);
+        };
+
+        write (fxFile, fxPresets);
+        write (instrumentFile, instrumentPresets);
+        fxDocument.load (fxFile);
+        instrumentDocument.load (instrumentFile);
+
+        auto entries = fxDocument.findPresetsNeedingThumbnails();
+        for (const auto& entry : instrumentDocument.findPresetsNeedingThumbnails())
+            entries.push_back (entry);
+
+        return entries;
+    }
+
+    bool runToCompletion (std::vector<FavoriteEntry> entries, int timeoutMs = 60000)
+    {
+        queue->start (std::move (entries), &fxDocument, &instrumentDocument);
+        return testing_support::pumpUntil ([this] { return ! completions.empty(); }, timeoutMs);
+    }
+
+    juce::File crashMarker() const
+    {
+        return sandbox.getHostDataFolder().getChildFile ("ThumbnailGenerator-Loading.txt");
+    }
+
+    testing_support::Sandbox sandbox;
+    const juce::File fxFile = sandbox.getHostDataFolder().getChildFile ("FXFavorites.xml");
+    const juce::File instrumentFile = sandbox.getHostDataFolder().getChildFile ("InstFavorites.xml");
+    FavoritesDocument fxDocument, instrumentDocument;
+    std::unique_ptr<ProcessingQueue> queue;
+
+    std::vector<juce::String> progress;
+    std::vector<Result> results;
+    std::vector<std::pair<int, int>> completions;
+    juce::String documentsOnDiskAtCompletion;
+    juce::StringArray log;
+};
+} // namespace
+
+TEST_F (ProcessingQueueTest, AnEmptyListCompletesAtOnceAndSavesNothing)
+{
+    const auto entries = loadFavorites ({}, {});
+    const auto before = testing_support::readBytes (fxFile);
+
+    queue->start (entries, &fxDocument, &instrumentDocument);
+
+    ASSERT_EQ (completions.size(), 1u) << "onComplete must come before start returns";
+    EXPECT_EQ (completions.front(), std::make_pair (0, 0));
+    EXPECT_FALSE (queue->isRunning());
+    EXPECT_TRUE (progress.empty());
+    EXPECT_EQ (testing_support::readBytes (fxFile), before);
+}
+
+TEST_F (ProcessingQueueTest, ReportsEveryFavoriteInOrderWithItsOutcomeAndSavesBothDocumentsAtTheEnd)
+{
+    const auto painter = writePreset ("Presets/FX/Painter Warm.backup.kpreset", TEST_PLUGIN_VST3_PATH,
+                                      "Kivrel Test Painter", stateText (0xffff8000));
+    const auto vst2 = writePreset ("Presets/Synths/Classic.kpreset", TEST_PLUGIN_VST2_PATH, "Kivrel Test VST2");
+    const auto noEditor = writePreset ("Presets/FX/Quiet.kpreset", TEST_PLUGIN_NO_EDITOR_PATH, "Kivrel Test No Editor");
+    const auto relative = writePreset ("Presets/FX/Relative.kpreset", "Plugins/Synth.so", "Synth");
+    const auto missing = writePreset ("Presets/FX/Missing.kpreset", "/nowhere/Missing.so", "Missing");
+    const auto broken = sandbox.writeFile ("Presets/Synths/Broken.kpreset", "").getFullPathName();
+    const auto notInCache = sandbox.getHome().getChildFile ("Presets/Synths/Nobody Knows.kpreset").getFullPathName();
+
+    const auto entries = loadFavorites ({ painter, noEditor, relative, missing }, { vst2, broken, notInCache });
+    ASSERT_EQ (entries.size(), 7u);
+
+    ASSERT_TRUE (runToCompletion (entries));
+
+    EXPECT_EQ (progress, (std::vector<juce::String> { "1/7 Painter Warm.backup", "2/7 Quiet", "3/7 Relative",
+                                                      "4/7 Missing", "5/7 Classic", "6/7 Broken",
+                                                      "7/7 Nobody Knows" }));
+
+    const struct
+    {
+        juce::String presetFile;
+        bool success;
+        juce::String errorMessage;
+    } expected[] = {
+        { painter, true, {} },
+        { noEditor, false, "Plugin has no editor" },
+        { relative, false, "Invalid plugin path: Plugins/Synth.so" },
+        { missing, false, "Plugin file not found: /nowhere/Missing.so" },
+        { vst2, true, {} },
+        { broken, false, "Failed to parse XML: not enough input" },
+        { notInCache, false, "Plugin not found in cache: Nobody Knows" },
+    };
+
+    ASSERT_EQ (results.size(), std::size (expected));
+
+    for (size_t i = 0; i < results.size(); ++i)
+    {
+        SCOPED_TRACE (results[i].presetFile);
+        EXPECT_EQ (results[i].presetFile, expected[i].presetFile);
+        EXPECT_EQ (results[i].success, expected[i].success);
+        EXPECT_EQ (results[i].errorMessage, expected[i].errorMessage);
+        EXPECT_EQ (results[i].thumbnailPath.isNotEmpty(), expected[i].success);
+    }
+
+    EXPECT_EQ (results[0].presetName, "Painter Warm.backup");
+    ASSERT_EQ (completions.size(), 1u);
+    EXPECT_EQ (completions.front(), std::make_pair (2, 5));
+
+    // Both documents were on disk with the new paths by the time onComplete ran.
+    EXPECT_TRUE (documentsOnDiskAtCompletion.contains (results[0].thumbnailPath));
+    EXPECT_TRUE (documentsOnDiskAtCompletion.contains (results[4].thumbnailPath));
+
+    const auto thumbnailFolder = sandbox.getHostDataFolder().getChildFile ("Images/Favorites");
+    EXPECT_EQ (results[0].thumbnailPath, thumbnailFolder.getChildFile ("Painter Warm.backup.jpg").getFullPathName());
+    EXPECT_EQ (results[4].thumbnailPath, thumbnailFolder.getChildFile ("Classic.jpg").getFullPathName());
+
+    for (const auto* line : { "ERROR: Invalid plugin path: Plugins/Synth.so", "ERROR: Plugin not found: /nowhere/Missing.so",
+                              "Looking up plugin by name: Nobody Knows" })
+        EXPECT_TRUE (log.contains (line)) << line;
+
+    EXPECT_TRUE (log.contains ("ERROR: Could not load preset: " + broken + " - Failed to parse XML: not enough input"));
+    // The editor window draws a one-pixel frame around the 500 by 250 editor.
+    EXPECT_TRUE (log.contains ("Captured screenshot: 502x252")) << log.joinIntoString ("\n");
+
+    EXPECT_FALSE (crashMarker().exists());
+    EXPECT_FALSE (queue->isRunning());
+    EXPECT_EQ (queue->getEditorWindow(), nullptr);
+    EXPECT_EQ (queue->getPluginLoader().pluginInstance, nullptr);
+}
+
+TEST_F (ProcessingQueueTest, RecordsThePathThroughTheEffectDocumentForFxOrAudioPathsAndTheInstrumentDocumentOtherwise)
+{
+    const auto fx = writePreset ("Presets/fx/One.kpreset", TEST_PLUGIN_VST2_PATH, "Kivrel Test VST2");
+    const auto audio = writePreset ("Presets/Other/Audio Delay.kpreset", TEST_PLUGIN_VST2_PATH, "Kivrel Test VST2");
+    const auto other = writePreset ("Presets/Leads/Two.kpreset", TEST_PLUGIN_VST2_PATH, "Kivrel Test VST2");
+
+    // The instrument document holds all three; the queue records each through
+    // the document its path points to, and the element is changed whichever it is.
+    auto entries = loadFavorites ({}, { fx, audio, other });
+    ASSERT_EQ (entries.size(), 3u);
+
+    queue->start (entries, &fxDocument, nullptr);
+    ASSERT_TRUE (testing_support::pumpUntil ([this] { return ! completions.empty(); }, 60000));
+
+    ASSERT_EQ (results.size(), 3u);
+    EXPECT_TRUE (results[2].success) << "a null document does not turn success into failure";
+
+    const auto* group = instrumentDocument.root->getChildByName ("kvrgroup");
+    EXPECT_EQ (group->getChildElement (0)->getStringAttribute ("image"), results[0].thumbnailPath);
+    EXPECT_EQ (group->getChildElement (1)->getStringAttribute ("image"), results[1].thumbnailPath);
+    EXPECT_FALSE (group->getChildElement (2)->hasAttribute ("image")) << "its document pointer was null";
+}
+
+TEST_F (ProcessingQueueTest, StartDuringARunIsIgnored)
+{
+    const auto first = writePreset ("Presets/FX/First.kpreset", TEST_PLUGIN_VST2_PATH, "Kivrel Test VST2");
+    const auto other = writePreset ("Presets/FX/Other.kpreset", "/nowhere/Other.so", "Other");
+    const auto entries = loadFavorites ({ first }, {});
+    const auto otherEntries = loadFavorites ({ other }, {});
+
+    queue->start (entries, &fxDocument, &instrumentDocument);
+    queue->start (otherEntries, &fxDocument, &instrumentDocument);
+
+    ASSERT_TRUE (testing_support::pumpUntil ([this] { return ! completions.empty(); }, 30000));
+    ASSERT_EQ (results.size(), 1u);
+    EXPECT_EQ (results[0].presetFile, first);
+    EXPECT_EQ (progress, (std::vector<juce::String> { "1/1 First" }));
+}
+
+TEST_F (ProcessingQueueTest, StopDuringTheRenderWaitClosesTheWindowReleasesThePluginAndReportsNothing)
+{
+    const auto painter = writePreset ("Presets/FX/Painter.kpreset", TEST_PLUGIN_VST3_PATH, "Kivrel Test Painter");
+    const auto entries = loadFavorites ({ painter }, {});
+    const auto documentBefore = testing_support::readBytes (fxFile);
+
+    queue->start (entries, &fxDocument, &instrumentDocument);
+    ASSERT_TRUE (testing_support::pumpUntil (
+        [this] { return queue->getState() == ProcessingQueue::State::WaitingForEditor; }));
+    ASSERT_NE (queue->getEditorWindow(), nullptr);
+    EXPECT_TRUE (queue->getEditorWindow()->isOnDesktop());
+
+    queue->stop();
+
+    EXPECT_EQ (queue->getEditorWindow(), nullptr);
+    EXPECT_EQ (queue->getPluginLoader().pluginInstance, nullptr);
+    EXPECT_EQ (queue->getPluginLoader().pluginEditor, nullptr);
+    EXPECT_FALSE (queue->isRunning());
+
+    // Longer than the render wait and the pause between favorites together.
+    const auto deadline = juce::Time::getMillisecondCounter() + 3000;
+    testing_support::pumpUntil ([&] { return juce::Time::getMillisecondCounter() > deadline; }, 5000);
+
+    EXPECT_TRUE (results.empty());
+    EXPECT_TRUE (completions.empty());
+    EXPECT_FALSE (log.joinIntoString ("\n").contains ("Captured screenshot"));
+    EXPECT_EQ (testing_support::readBytes (fxFile), documentBefore);
+    EXPECT_FALSE (sandbox.getHostDataFolder().getChildFile ("Images").exists());
+}
+
+TEST_F (ProcessingQueueTest, ADelayedStepOfAStoppedRunNeverActsOnTheNextRun)
+{
+    const auto first = writePreset ("Presets/FX/A.kpreset", "/nowhere/A.so", "A");
+    const auto second = writePreset ("Presets/FX/B.kpreset", "/nowhere/B.so", "B");
+    const auto entries = loadFavorites ({ first, second }, {});
+
+    // The first favorite fails at once and schedules the next step 100 ms later;
+    // stop and start again before that step comes due.
+    queue->start (entries, &fxDocument, &instrumentDocument);
+    ASSERT_EQ (results.size(), 1u);
+    queue->stop();
+    progress.clear();
+    results.clear();
+    queue->start (entries, &fxDocument, &instrumentDocument);
+
+    ASSERT_TRUE (testing_support::pumpUntil ([this] { return ! completions.empty(); }));
+    EXPECT_EQ (progress, (std::vector<juce::String> { "1/2 A", "2/2 B" }));
+    ASSERT_EQ (results.size(), 2u);
+    EXPECT_EQ (completions, (std::vector<std::pair<int, int>> { { 0, 2 } }));
+}
+
+TEST_F (ProcessingQueueTest, AStoppedRunIgnoresItsPluginLoadOutcomeWhenItArrives)
+{
+    const auto painter = writePreset ("Presets/FX/Painter.kpreset", TEST_PLUGIN_VST3_PATH, "Kivrel Test Painter");
+    const auto entries = loadFavorites ({ painter }, {});
+
+    // loadPlugin runs inside start; its outcome is posted. Stop before it is delivered.
+    queue->start (entries, &fxDocument, &instrumentDocument);
+    ASSERT_EQ (queue->getState(), ProcessingQueue::State::LoadingPlugin);
+    queue->stop();
+    testing_support::pumpPendingMessages();
+
+    EXPECT_EQ (queue->getEditorWindow(), nullptr);
+    EXPECT_EQ (queue->getState(), ProcessingQueue::State::Idle);
+    EXPECT_TRUE (results.empty());
+}
+
+TEST_F (ProcessingQueueTest, RefusesExcludedPluginsAndReportsAFolderInTheWayOfTheThumbnail)
+{
+    const auto excluded = writePreset ("Presets/FX/Crashy.kpreset", TEST_PLUGIN_VST2_PATH, "Kivrel Test VST2");
+    const auto blocked = writePreset ("Presets/FX/Blocked.kpreset", TEST_PLUGIN_VST2_PATH, "Kivrel Test VST2");
+    auto entries = loadFavorites ({ excluded }, {});
+    queue->getPluginLoader().addToExcludeList (TEST_PLUGIN_VST2_PATH);
+    ASSERT_TRUE (runToCompletion (entries));
+
+    ASSERT_EQ (results.size(), 1u);
+    EXPECT_EQ (results[0].errorMessage, "Plugin is in exclude list (previously crashed)");
+
+    // A fresh queue without the exclusion, and a folder where the thumbnail goes.
+    sandbox.getHostDataFolder().getChildFile ("Plugin-Exclude-List.txt").deleteFile();
+    TearDown();
+    results.clear();
+    completions.clear();
+    SetUp();
+    sandbox.getHostDataFolder().getChildFile ("Images/Favorites/Blocked.jpg").createDirectory();
+
+    ASSERT_TRUE (runToCompletion (loadFavorites ({ blocked }, {})));
+    ASSERT_EQ (results.size(), 1u);
+    EXPECT_FALSE (results[0].success);
+    EXPECT_EQ (results[0].errorMessage, "Failed to save thumbnail");
+}

@@ -1,0 +1,105 @@
+// Thumbnails captured from the screen: the VST3 test painter's editor shows a
+// fixed picture and a band in the colour its state names; the thumbnail must
+// show both, in their places.
+#include "painter/PainterPicture.h"
+#include "painter/PainterState.h"
+#include "processing/ProcessingQueue.h"
+#include "support/MessageLoop.h"
+#include "support/Sandbox.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr int tolerance = 40; // JPEG at quality 0.85, and resampling at block edges
+
+struct Thumbnail
+{
+    ProcessingQueue::ProcessingResult result;
+    juce::Image image;
+};
+
+/** Runs the queue over one painter favorite whose state sets the band colour. */
+Thumbnail makePainterThumbnail (const testing_support::Sandbox& sandbox, juce::uint32 bandColour,
+                                const juce::String& imagePath = {})
+{
+    const auto bytes = painter_state::makeStateBytes (bandColour);
+    juce::XmlElement preset ("preset");
+    preset.setAttribute ("pluginPath", TEST_PLUGIN_VST3_PATH);
+    preset.setAttribute ("pluginName", "Kivrel Test Painter");
+    preset.setAttribute ("memoryBlock", "x." + juce::MemoryBlock (bytes.data(), bytes.size()).toBase64Encoding());
+    const auto presetFile = sandbox.getHome().getChildFile ("Presets/FX/Painter " + juce::String::toHexString ((int) bandColour) + ".kpreset");
+    presetFile.getParentDirectory().createDirectory();
+    preset.writeTo (presetFile);
+
+    FavoriteEntry entry;
+    entry.presetFile = presetFile.getFullPathName();
+    entry.imagePath = imagePath;
+
+    Thumbnail thumbnail;
+    ProcessingQueue queue;
+    bool complete = false;
+    queue.onResult = [&] (const ProcessingQueue::ProcessingResult& result) { thumbnail.result = result; };
+    queue.onComplete = [&] (int, int) { complete = true; };
+    queue.runStartupSteps();
+    queue.start ({ entry }, nullptr, nullptr);
+
+    if (testing_support::pumpUntil ([&] { return complete; }, 30000) && thumbnail.result.success)
+        thumbnail.image = juce::ImageFileFormat::loadFrom (juce::File (thumbnail.result.thumbnailPath));
+
+    return thumbnail;
+}
+
+/** The thumbnail's pixel at the centre of an editor rectangle; the 500 by 250
+    editor fills the 600 by 300 thumbnail at a scale of 1.2.
+*/
+juce::Colour pixelAtEditorPoint (const juce::Image& image, int editorX, int editorY)
+{
+    return image.getPixelAt ((int) (editorX * 1.2), (int) (editorY * 1.2));
+}
+
+void expectNear (juce::Colour actual, juce::uint32 expectedArgb, const char* what)
+{
+    const juce::Colour expected (expectedArgb);
+    EXPECT_NEAR (actual.getRed(), expected.getRed(), tolerance) << what;
+    EXPECT_NEAR (actual.getGreen(), expected.getGreen(), tolerance) << what;
+    EXPECT_NEAR (actual.getBlue(), expected.getBlue(), tolerance) << what;
+}
+} // namespace
+
+TEST (ThumbnailCapture, ShowsTheEditorsPictureInPlaceWithTheBandColourFromThePresetsState)
+{
+    testing_support::Sandbox sandbox;
+
+    for (const auto bandColour : { 0xffff8000u, 0xff0080ffu })
+    {
+        SCOPED_TRACE (juce::String::toHexString ((int) bandColour));
+        const auto thumbnail = makePainterThumbnail (sandbox, bandColour);
+
+        ASSERT_TRUE (thumbnail.result.success) << thumbnail.result.errorMessage;
+        ASSERT_TRUE (thumbnail.image.isValid());
+        EXPECT_EQ (thumbnail.image.getWidth(), 600);
+        EXPECT_EQ (thumbnail.image.getHeight(), 300);
+
+        for (const auto& block : painter_picture::blocks)
+            expectNear (pixelAtEditorPoint (thumbnail.image, block.x + block.w / 2, block.y + block.h / 2), block.argb,
+                        "block");
+
+        expectNear (pixelAtEditorPoint (thumbnail.image, 10, 10), painter_picture::background, "background");
+        expectNear (pixelAtEditorPoint (thumbnail.image, 250, (painter_picture::bandTop + painter_picture::height) / 2),
+                    bandColour, "band");
+    }
+}
+
+TEST (ThumbnailCapture, RegeneratesAMissingImageAtTheFavoritesOwnPath)
+{
+    testing_support::Sandbox sandbox;
+    const auto ownPath = sandbox.getHome().getChildFile ("Pictures/Mine/Painter.jpg");
+
+    const auto thumbnail = makePainterThumbnail (sandbox, 0xff00ff00u, ownPath.getFullPathName());
+
+    ASSERT_TRUE (thumbnail.result.success) << thumbnail.result.errorMessage;
+    EXPECT_EQ (thumbnail.result.thumbnailPath, ownPath.getFullPathName());
+    EXPECT_TRUE (thumbnail.image.isValid());
+    EXPECT_FALSE (sandbox.getHostDataFolder().getChildFile ("Images").exists());
+}
