@@ -1,0 +1,235 @@
+// Scanning real plugin files through the loader: answers from the cache for
+// unchanged files, rescans of changed ones, and the formats asked in turn.
+
+#include "ResolutionTestSupport.h"
+#include "support/Sandbox.h"
+#include "testplugins/ScopedPluginReport.h"
+
+#include <gtest/gtest.h>
+
+using plugin_test_support::makeDescription;
+using plugin_test_support::writeCacheFile;
+using resolution_test_support::cachedFor;
+using resolution_test_support::MarkedLog;
+using resolution_test_support::namesOf;
+using resolution_test_support::RecordingFormat;
+
+namespace
+{
+class PluginFileScanTest : public ::testing::Test
+{
+protected:
+    /** Reads the cache and the other start-up files, then forgets the start-up lines. */
+    void startUp()
+    {
+        log.connect (loader);
+        loader.runStartupSteps();
+        log.clear();
+    }
+
+    /** Appends a format after VST and VST3 that records the paths it is asked about. */
+    void addRecordingFormat()
+    {
+        loader.getFormatManager().addFormat (new RecordingFormat (askedByRecordingFormat));
+    }
+
+    juce::File pluginFolder() const
+    {
+        return sandbox.getHome().getChildFile ("plugins");
+    }
+
+    juce::File writeJunkPlugin (const juce::String& fileName) const
+    {
+        return sandbox.writeFile ("plugins/" + fileName, "not a plugin");
+    }
+
+    testing_support::Sandbox sandbox;
+    ScopedPluginReport report;
+    juce::StringArray askedByRecordingFormat;
+    PluginLoader loader;
+    MarkedLog log;
+};
+
+juce::Time modificationTimeOf (const juce::String& path)
+{
+    return juce::File (path).getLastModificationTime();
+}
+} // namespace
+
+TEST_F (PluginFileScanTest, AnUnchangedCachedFileIsAnsweredFromTheCacheWithoutLoadingItsCode)
+{
+    // Made-up names that examining the file would contradict, carrying the file's current time.
+    const juce::String path (TEST_PLUGIN_VST2_PATH);
+    auto first = makeDescription ("Made Up First", "VST", path, 11);
+    auto second = makeDescription ("Made Up Second", "VST", path, 22);
+    first.lastFileModTime = second.lastFileModTime = modificationTimeOf (path);
+    writeCacheFile ({ first, makeDescription ("Elsewhere", "VST", "/p/Elsewhere.so", 33), second });
+    startUp();
+    addRecordingFormat();
+
+    const auto result = loader.scanPluginFile (path);
+
+    EXPECT_EQ (log.lines, juce::StringArray ("Using cached plugin data for: KivrelTestVST2.so"));
+    EXPECT_EQ (namesOf (result), juce::StringArray ("Made Up First", "Made Up Second"));
+    EXPECT_TRUE (report.readLines().isEmpty()) << "the plugin was instantiated";
+    EXPECT_TRUE (askedByRecordingFormat.isEmpty());
+    EXPECT_EQ (loader.getKnownPlugins().getNumTypes(), 3);
+}
+
+TEST_F (PluginFileScanTest, ACachedDescriptionStaleByOneMillisecondDropsAllOfTheFilesDescriptionsAndRescans)
+{
+    struct StaleCase
+    {
+        juce::String path;
+        juce::StringArray namesFound;
+    };
+
+    const std::vector<StaleCase> cases{
+        { TEST_PLUGIN_SHELL_PATH, { "Kivrel Shell Alpha", "Kivrel Shell Beta", "Kivrel Shell Gamma" } },
+        // A file that no longer holds any plugin leaves no description of it behind.
+        { writeJunkPlugin ("Emptied.so").getFullPathName(), {} },
+    };
+
+    std::vector<juce::PluginDescription> cache{ makeDescription ("Elsewhere", "VST", "/p/Elsewhere.so", 1) };
+
+    for (const auto& c : cases)
+    {
+        // Only the second description of the file is stale, and only by one millisecond.
+        auto current = makeDescription ("Old Current", "VST", c.path, 11);
+        auto stale = makeDescription ("Old Stale", "VST", c.path, 22);
+        current.lastFileModTime = modificationTimeOf (c.path);
+        stale.lastFileModTime = current.lastFileModTime + juce::RelativeTime::milliseconds (1);
+        cache.push_back (current);
+        cache.push_back (stale);
+    }
+
+    const auto cacheFile = writeCacheFile (cache);
+    const auto cacheBytes = testing_support::readBytes (cacheFile);
+    startUp();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.path);
+        log.clear();
+        const juce::File file (c.path);
+
+        const auto result = loader.scanPluginFile (c.path);
+
+        EXPECT_EQ (log.lines, juce::StringArray ("Plugin file changed, rescanning: " + file.getFileName(),
+                                                 "Scanning plugin file: " + c.path));
+        EXPECT_EQ (namesOf (result), c.namesFound);
+
+        // The cache now holds exactly what the scan found, each added in front of the last.
+        auto newestFirst = c.namesFound;
+        std::reverse (newestFirst.begin(), newestFirst.end());
+        EXPECT_EQ (namesOf (cachedFor (loader, c.path)), newestFirst);
+
+        for (const auto& description : cachedFor (loader, c.path))
+            EXPECT_EQ (description.lastFileModTime, file.getLastModificationTime());
+    }
+
+    ASSERT_EQ (namesOf (cachedFor (loader, "/p/Elsewhere.so")), juce::StringArray ("Elsewhere"));
+
+    // The rescanned shell is current now: the next call answers from the cache, in cache order.
+    log.clear();
+    const auto instancesSoFar = report.readLines().size();
+    EXPECT_EQ (namesOf (loader.scanPluginFile (TEST_PLUGIN_SHELL_PATH)),
+               juce::StringArray ("Kivrel Shell Gamma", "Kivrel Shell Beta", "Kivrel Shell Alpha"));
+    EXPECT_EQ (log.lines, juce::StringArray ("Using cached plugin data for: KivrelTestShell.so"));
+    EXPECT_EQ (report.readLines().size(), instancesSoFar);
+
+    // Nothing of this reaches the host's cache file.
+    EXPECT_EQ (testing_support::readBytes (cacheFile), cacheBytes);
+}
+
+TEST_F (PluginFileScanTest, APathInOtherLetterCaseIsExaminedAsANewFile)
+{
+    const juce::String path (TEST_PLUGIN_VST2_PATH);
+    const auto otherCase = juce::File (path).getSiblingFile ("kivreltestvst2.so").getFullPathName();
+    ASSERT_NE (otherCase, path);
+
+    // Were the paths compared without letter case, this current description would answer.
+    auto cached = makeDescription ("Made Up", "VST", otherCase, 11);
+    cached.lastFileModTime = modificationTimeOf (path);
+    writeCacheFile ({ cached });
+    startUp();
+
+    const auto result = loader.scanPluginFile (path);
+
+    EXPECT_EQ (log.lines, juce::StringArray ("Scanning plugin file: " + path));
+    EXPECT_EQ (namesOf (result), juce::StringArray ("KivrelTestVST2"));
+    EXPECT_TRUE (report.readLines().contains ("created Kivrel Test VST2 marker=(none)"));
+    EXPECT_EQ (namesOf (cachedFor (loader, otherCase)), juce::StringArray ("Made Up"));
+}
+
+TEST_F (PluginFileScanTest, TheFormatsAreAskedInTurnUntilOneFindsSomething)
+{
+    struct FormatCase
+    {
+        juce::String path;
+        juce::String formatName, pluginName; // empty: nothing found
+    };
+
+    // The VST3 plugin is a bundle folder, which passes the existence check too.
+    const std::vector<FormatCase> cases{
+        { TEST_PLUGIN_VST3_PATH, "VST3", "Kivrel Test Painter" },
+        { TEST_PLUGIN_VST2_PATH, "VST", "KivrelTestVST2" },
+        { writeJunkPlugin ("Junk.so").getFullPathName(), {}, {} },
+    };
+
+    ASSERT_TRUE (juce::File (TEST_PLUGIN_VST3_PATH).isDirectory());
+    startUp();
+    addRecordingFormat();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.path);
+        log.clear();
+        askedByRecordingFormat.clear();
+
+        const auto result = loader.scanPluginFile (c.path);
+
+        EXPECT_EQ (log.lines, juce::StringArray ("Scanning plugin file: " + c.path));
+
+        if (c.pluginName.isEmpty())
+        {
+            EXPECT_TRUE (result.empty());
+            EXPECT_EQ (askedByRecordingFormat, juce::StringArray (c.path)) << "every format is asked";
+            EXPECT_TRUE (cachedFor (loader, c.path).empty());
+        }
+        else
+        {
+            ASSERT_EQ (result.size(), 1u);
+            EXPECT_EQ (result.front().name, c.pluginName);
+            EXPECT_EQ (result.front().pluginFormatName, c.formatName);
+            EXPECT_EQ (result.front().fileOrIdentifier, c.path);
+            EXPECT_TRUE (askedByRecordingFormat.isEmpty()) << "asked after a format had found the plugin";
+            EXPECT_EQ (namesOf (cachedFor (loader, c.path)), juce::StringArray (c.pluginName));
+        }
+    }
+}
+
+TEST_F (PluginFileScanTest, AnEmptyOrMissingPathIsReportedAndLeavesTheCacheAlone)
+{
+    const auto missing = pluginFolder().getChildFile ("Missing.so").getFullPathName();
+    writeCacheFile ({ makeDescription ("Missing", "VST", missing, 11) });
+    startUp();
+    addRecordingFormat();
+
+    const std::vector<std::pair<juce::String, juce::String>> cases{
+        { "", "ERROR: Empty plugin path" },
+        { missing, "ERROR: Plugin file does not exist: " + missing },
+    };
+
+    for (const auto& [path, error] : cases)
+    {
+        SCOPED_TRACE (path);
+        log.clear();
+
+        EXPECT_TRUE (loader.scanPluginFile (path).empty());
+        EXPECT_EQ (log.lines, juce::StringArray (error));
+    }
+
+    EXPECT_TRUE (askedByRecordingFormat.isEmpty());
+    EXPECT_EQ (namesOf (cachedFor (loader, missing)), juce::StringArray ("Missing"));
+}

@@ -1,0 +1,320 @@
+// Resolving and loading the real test plugins through the loader: every way
+// out of a load with its log lines, the crash marker around the plugin's code,
+// and instances prepared at 44100 Hz with blocks of 512 samples.
+
+#include "ResolutionTestSupport.h"
+#include "support/Sandbox.h"
+#include "testplugins/ScopedPluginReport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using plugin_test_support::makeDescription;
+using plugin_test_support::writeCacheFile;
+using resolution_test_support::describe;
+using resolution_test_support::load;
+using resolution_test_support::MarkedLog;
+using resolution_test_support::noMarker;
+using resolution_test_support::readMarker;
+
+namespace
+{
+const juce::String vst3Path (TEST_PLUGIN_VST3_PATH);
+const juce::String vst2Path (TEST_PLUGIN_VST2_PATH);
+const juce::String shellPath (TEST_PLUGIN_SHELL_PATH);
+const juce::String noEditorPath (TEST_PLUGIN_NO_EDITOR_PATH);
+
+struct LoadCase
+{
+    juce::String path, name;
+    bool lookUpByName;
+    juce::StringArray lines;
+    juce::String expected; // the instance's name on success, the callback's error text on failure
+    juce::String marker;   // the crash marker's text while the loader logs, or noMarker
+};
+
+juce::String describeCase (const LoadCase& c)
+{
+    return "path '" + c.path + "', name '" + c.name + "', by name " + (c.lookUpByName ? "yes" : "no");
+}
+
+juce::StringArray shellListing()
+{
+    return { "Found 3 plugins in shell:", "  - Kivrel Shell Alpha (Kivrel Test Labs)",
+             "  - Kivrel Shell Beta (Kivrel Test Labs)", "  - Kivrel Shell Gamma (Kivrel Test Labs)" };
+}
+
+juce::StringArray concat (juce::StringArray first, const juce::StringArray& second)
+{
+    first.addArray (second);
+    return first;
+}
+
+/** The report lines written since the given count. */
+juce::StringArray reportSince (const ScopedPluginReport& report, int count)
+{
+    auto lines = report.readLines();
+    lines.removeRange (0, count);
+    return lines;
+}
+
+/** Loads the case into a fresh loader whose host data folder holds what setUp wrote, and
+    checks the outcome, the log with the crash marker at every line, and what the plugins saw.
+*/
+void checkSuccessfulLoad (const LoadCase& c, const std::function<void()>& setUp)
+{
+    SCOPED_TRACE (describeCase (c));
+    const testing_support::Sandbox sandbox;
+    const ScopedPluginReport report;
+    setUp();
+    const auto reportedBefore = report.readLines().size();
+
+    PluginLoader loader;
+    MarkedLog log;
+    log.connect (loader);
+    loader.runStartupSteps();
+    log.clear();
+
+    const auto outcome = load (loader, c.path, c.name, c.lookUpByName);
+
+    EXPECT_EQ (outcome.calls, 1);
+    EXPECT_TRUE (outcome.success);
+    EXPECT_EQ (outcome.error, juce::String());
+    EXPECT_EQ (log.lines, c.lines);
+
+    for (const auto& marker : log.markers)
+        EXPECT_EQ (marker, c.marker);
+
+    EXPECT_EQ (readMarker(), noMarker);
+
+    ASSERT_NE (loader.pluginInstance, nullptr);
+    EXPECT_EQ (loader.pluginInstance->getName(), c.expected);
+    EXPECT_EQ (loader.pluginInstance->getSampleRate(), 44100.0);
+    EXPECT_EQ (loader.pluginInstance->getBlockSize(), 512);
+
+    // Every instance made, while scanning or for keeps, saw the marker; the one kept was
+    // prepared once, at the end.
+    const auto seen = reportSince (report, reportedBefore);
+    EXPECT_TRUE (seen.contains ("created " + c.expected + " marker=" + c.marker)) << seen.joinIntoString ("\n");
+
+    auto preparations = 0;
+
+    for (const auto& line : seen)
+    {
+        if (line.startsWith ("created "))
+        {
+            EXPECT_TRUE (line.endsWith (" marker=" + c.marker)) << line;
+        }
+
+        if (line.startsWith ("prepare "))
+            ++preparations;
+    }
+
+    EXPECT_EQ (preparations, 1) << seen.joinIntoString ("\n");
+    ASSERT_FALSE (seen.isEmpty());
+    EXPECT_EQ (seen.strings.getLast(), "prepare " + c.expected + " rate=44100 block=512");
+}
+} // namespace
+
+TEST (PluginResolution, ScanningTheFileLoadsItsPluginOrTheShellPluginThatMatchesTheName)
+{
+    const std::vector<LoadCase> cases{
+        { vst3Path,
+          "Kivrel Test Painter",
+          false,
+          { "Scanning plugin file: " + vst3Path, "Found plugin: Kivrel Test Painter",
+            "Matched plugin: Kivrel Test Painter", "Loading: Kivrel Test Painter by Kivrel Test Labs",
+            "Plugin loaded successfully: Kivrel Test Painter" },
+          "Kivrel Test Painter",
+          vst3Path },
+        // One plugin in the file: it is taken whatever the name, without a warning.
+        { vst2Path,
+          "A Different Plugin",
+          false,
+          { "Scanning plugin file: " + vst2Path, "Found plugin: KivrelTestVST2",
+            "Loading: KivrelTestVST2 by Kivrel Test Labs", "Plugin loaded successfully: Kivrel Test VST2" },
+          "Kivrel Test VST2",
+          vst2Path },
+        { shellPath, "kivrel shell beta", false,
+          concat (concat ({ "Scanning plugin file: " + shellPath }, shellListing()),
+                  { "Matched plugin: Kivrel Shell Beta", "Loading: Kivrel Shell Beta by Kivrel Test Labs",
+                    "Plugin loaded successfully: Kivrel Shell Beta" }),
+          "Kivrel Shell Beta", shellPath },
+        { shellPath, "Kivrel Shell Delta", false,
+          concat (concat ({ "Scanning plugin file: " + shellPath }, shellListing()),
+                  { "WARNING: Could not match plugin name 'Kivrel Shell Delta', using first: Kivrel Shell Alpha",
+                    "Loading: Kivrel Shell Alpha by Kivrel Test Labs",
+                    "Plugin loaded successfully: Kivrel Shell Alpha" }),
+          "Kivrel Shell Alpha", shellPath },
+        // No name to look up: the file is scanned and its first plugin taken, without a warning.
+        { shellPath, "", true,
+          concat (
+              concat ({ "Scanning plugin file: " + shellPath }, shellListing()),
+              { "Loading: Kivrel Shell Alpha by Kivrel Test Labs", "Plugin loaded successfully: Kivrel Shell Alpha" }),
+          "Kivrel Shell Alpha", shellPath },
+    };
+
+    for (const auto& c : cases)
+        checkSuccessfulLoad (c, [] {});
+}
+
+TEST (PluginResolution, ALookupByNameTakesTheCachedPluginWithAnEqualNameBeforeAnEarlierContainingOne)
+{
+    // In cache order: the no-editor plugin under a name that contains the wanted one,
+    // then the plugins that the formats report for the VST2 and shell files.
+    const auto writeCache = []
+    {
+        juce::VSTPluginFormat vst;
+        auto legacy = describe (vst, noEditorPath).at (0);
+        legacy.name = "KivrelTestVST2 Legacy";
+
+        std::vector<juce::PluginDescription> cache{ legacy, describe (vst, vst2Path).at (0) };
+
+        for (const auto& description : describe (vst, shellPath))
+            cache.push_back (description);
+
+        writeCacheFile (cache);
+    };
+
+    const std::vector<LoadCase> cases{
+        // Without a path, the marker holds the name.
+        { "",
+          "kivreltestvst2",
+          true,
+          { "Looking up plugin by name in cache: kivreltestvst2", "Found in cache: KivrelTestVST2 (" + vst2Path + ")",
+            "Loading: KivrelTestVST2 by Kivrel Test Labs", "Plugin loaded successfully: Kivrel Test VST2" },
+          "Kivrel Test VST2",
+          "kivreltestvst2" },
+        // A shell file named with a plugin is not scanned: its plugin comes from the cache.
+        { shellPath,
+          "Kivrel Shell Gamma",
+          true,
+          { "Looking up plugin by name in cache: Kivrel Shell Gamma",
+            "Found in cache: Kivrel Shell Gamma (" + shellPath + ")", "Loading: Kivrel Shell Gamma by Kivrel Test Labs",
+            "Plugin loaded successfully: Kivrel Shell Gamma" },
+          "Kivrel Shell Gamma",
+          shellPath },
+        // By file, an unchanged cached file is not examined again.
+        { vst2Path,
+          "",
+          false,
+          { "Using cached plugin data for: KivrelTestVST2.so", "Found plugin: KivrelTestVST2",
+            "Loading: KivrelTestVST2 by Kivrel Test Labs", "Plugin loaded successfully: Kivrel Test VST2" },
+          "Kivrel Test VST2",
+          vst2Path },
+    };
+
+    for (const auto& c : cases)
+        checkSuccessfulLoad (c, writeCache);
+}
+
+TEST (PluginResolution, EveryFailureUnloadsThePreviousPluginAndReportsWhyWithItsLogLines)
+{
+    const juce::String auIdentifier ("AudioUnit:Effects/aufx,Kvpt,Kvrl");
+    const juce::String unknownAu ("AudioUnit:Effects/aufx,Nope,Nope");
+    const juce::String missingName ("Kivrel Missing Plugin");
+
+    const testing_support::Sandbox sandbox;
+    const auto junkPath = sandbox.writeFile ("plugins/Gone.so", "not a plugin").getFullPathName();
+    const auto missingPath = sandbox.getHome().getChildFile ("plugins/Missing.so").getFullPathName();
+    const auto notFoundInCache = [&] (const juce::String& name)
+    {
+        return juce::StringArray ("Looking up plugin by name in cache: " + name,
+                                  "ERROR: Could not find plugin '" + name + "' in cache");
+    };
+
+    const std::vector<LoadCase> cases{
+        { vst2Path,
+          "KivrelTestVST2",
+          false,
+          { "SKIPPED (excluded): " + vst2Path },
+          "Plugin is in exclude list (previously crashed)",
+          noMarker },
+        // The AudioUnit way wins over a lookup by name, then no registered format can make it.
+        { auIdentifier,
+          "Kivrel AU",
+          true,
+          { "AudioUnit identifier detected: " + auIdentifier,
+            "Looking for AU: type=aufx subtype=Kvpt manufacturer=Kvrl",
+            "Found matching AU: Kivrel AU (" + auIdentifier + ")", "Loading: Kivrel AU by Maker of Kivrel AU",
+            "ERROR: Failed to load plugin - No compatible plug-in format exists for this plug-in" },
+          "No compatible plug-in format exists for this plug-in",
+          auIdentifier },
+        { unknownAu,
+          "",
+          false,
+          { "AudioUnit identifier detected: " + unknownAu, "Looking for AU: type=aufx subtype=Nope manufacturer=Nope",
+            "ERROR: Could not find AU matching identifier: " + unknownAu },
+          "AudioUnit not found: " + unknownAu,
+          unknownAu },
+        { "", missingName, true, notFoundInCache (missingName), "Plugin not found in cache: " + missingName,
+          missingName },
+        // The file exists and holds a plugin, but a lookup by name never scans it.
+        { noEditorPath, missingName, true, notFoundInCache (missingName), "Plugin not found in cache: " + missingName,
+          noEditorPath },
+        // The prefix is compared with letter case: this is a lookup by name.
+        { auIdentifier.toLowerCase(), missingName, true, notFoundInCache (missingName),
+          "Plugin not found in cache: " + missingName, auIdentifier.toLowerCase() },
+        { "",
+          "",
+          false,
+          { "ERROR: Empty plugin path", "ERROR: No plugins found in file" },
+          "Could not find plugin at path: ",
+          "" },
+        { "",
+          "",
+          true,
+          { "ERROR: Empty plugin path", "ERROR: No plugins found in file" },
+          "Could not find plugin at path: ",
+          "" },
+        { missingPath,
+          "",
+          false,
+          { "ERROR: Plugin file does not exist: " + missingPath, "ERROR: No plugins found in file" },
+          "Could not find plugin at path: " + missingPath,
+          missingPath },
+        // A cached plugin whose file is no plugin: the VST format gives its reason.
+        { "",
+          "Kivrel Gone",
+          true,
+          { "Looking up plugin by name in cache: Kivrel Gone", "Found in cache: Kivrel Gone (" + junkPath + ")",
+            "Loading: Kivrel Gone by Maker of Kivrel Gone",
+            "ERROR: Failed to load plugin - Unable to load VST-2 plug-in file" },
+          "Unable to load VST-2 plug-in file",
+          "Kivrel Gone" },
+    };
+
+    writeCacheFile ({ makeDescription ("Kivrel AU", "AudioUnit", auIdentifier, 1),
+                      makeDescription ("Kivrel Gone", "VST", junkPath, 2) });
+    sandbox.writeFile (".config/Kivrel/Host/Plugin-Exclude-List.txt", vst2Path + "\n");
+    const ScopedPluginReport report;
+
+    PluginLoader loader;
+    MarkedLog log;
+    log.connect (loader);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (describeCase (c));
+
+        ASSERT_TRUE (load (loader, vst3Path, "Kivrel Test Painter", false).success);
+        ASSERT_NE (loader.pluginInstance, nullptr);
+        const auto reportedBefore = report.readLines().size();
+        log.clear();
+
+        const auto outcome = load (loader, c.path, c.name, c.lookUpByName);
+
+        EXPECT_EQ (outcome.calls, 1);
+        EXPECT_FALSE (outcome.success);
+        EXPECT_EQ (outcome.error, c.expected);
+        EXPECT_EQ (log.lines, c.lines);
+
+        for (const auto& marker : log.markers)
+            EXPECT_EQ (marker, c.marker);
+
+        EXPECT_EQ (readMarker(), noMarker);
+        EXPECT_EQ (loader.pluginInstance, nullptr);
+        EXPECT_EQ (reportSince (report, reportedBefore), juce::StringArray()) << "plugin code ran";
+    }
+}
