@@ -77,7 +77,7 @@ juce::String createDemoHostFolder (const juce::File& home, const DemoPlugins& pl
                                  home.getChildFile ("Plugins/Vanished Reverb.so").getFullPathName(), "Vanished Reverb")
                  && writePreset (instrumentPresets.getChildFile ("Shell Beta Lead.kpreset"), plugins.shell,
                                  "Kivrel Shell Beta")
-                 && instrumentPresets.getChildFile ("Broken Pad.kpreset").replaceWithText ("<preset pluginPath=")
+                 && instrumentPresets.getChildFile ("Broken Pad.kpreset").replaceWithText ("<preset pluginPath=\"/plugins/Pad.so\"><settings></preset>")
                  && home.getChildFile ("Pictures/Already There.jpg").create().wasOk();
 
     if (! ok)
