@@ -87,11 +87,12 @@ static void createWindowManagerAtoms (Display* display)
 
 void X11Windows::prepareDisplay()
 {
-    if (auto* display = XOpenDisplay (nullptr))
-    {
+    // An X server that loses its last client resets and forgets its atoms, so
+    // this connection stays open for the rest of the process.
+    static Display* const display = XOpenDisplay (nullptr);
+
+    if (display != nullptr)
         createWindowManagerAtoms (display);
-        XCloseDisplay (display);
-    }
 }
 
 X11Windows::X11Windows()

@@ -20,8 +20,8 @@ public:
         display, and only if they already exist. On a bare virtual display they
         do not, and JUCE's windows then send requests naming atom 0, which end a
         process that has no forgiving X error handler. A window manager creates
-        them when it starts; this creates them as one would (atoms live as long
-        as the X server). Call before JUCE connects.
+        them when it starts; this creates them as one would, and keeps them alive
+        for the rest of the process. Call before JUCE connects.
     */
     static void prepareDisplay();
 
