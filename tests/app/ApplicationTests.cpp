@@ -8,6 +8,8 @@
 
 namespace
 {
+using testing_support::SettledWindowTracker;
+
 const juce::String title ("Kivrel Host Favorites Thumbnail Generator");
 
 class RunningApplication : public ::testing::Test
@@ -20,33 +22,10 @@ protected:
             << "a window of an earlier run is still on the display";
         ASSERT_TRUE (app.start (THUMBGEN_APP_PATH, 0));
 
-        // While the window is built, JUCE on X11 recreates its native window a
-        // few times, and an early one is already mapped. The main window is the
-        // one titled window with a client area of 1100 by 600 that stays.
-        ASSERT_TRUE (testing_support::pumpUntil ([this] { return hasSettledMainWindow(); }, 20000))
+        SettledWindowTracker tracker (x11, title, 1100, 600);
+        ASSERT_TRUE (testing_support::pumpUntil ([&] { return tracker.isSettled(); }, 20000))
             << "no lasting window titled '" << title << "' with a client area of 1100 by 600 appeared";
-    }
-
-    bool hasSettledMainWindow()
-    {
-        const auto windows = x11.findWindowsByTitle (title);
-        const auto now = juce::Time::getMillisecondCounter();
-
-        if (windows.size() != 1 || x11.getScreenBounds (windows.front()).getWidth() != 1100
-            || x11.getScreenBounds (windows.front()).getHeight() != 600)
-        {
-            window = 0;
-            return false;
-        }
-
-        if (windows.front() != window || x11.getScreenBounds (window) != lastBounds)
-        {
-            window = windows.front();
-            lastBounds = x11.getScreenBounds (window);
-            seenSince = now;
-        }
-
-        return now - seenSince >= 300;
+        window = tracker.getWindow();
     }
 
     void TearDown() override
@@ -62,8 +41,6 @@ protected:
     testing_support::X11Windows x11;
     juce::ChildProcess app;
     unsigned long window = 0;
-    juce::Rectangle<int> lastBounds;
-    juce::uint32 seenSince = 0;
 };
 } // namespace
 

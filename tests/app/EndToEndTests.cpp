@@ -32,7 +32,9 @@ protected:
         cacheBefore = testing_support::readBytes (host.getChildFile ("scannedplugins.xml"));
 
         ASSERT_TRUE (app.start (THUMBGEN_APP_PATH, 0));
-        ASSERT_TRUE (testing_support::pumpUntil ([this] { return hasSettledMainWindow(); }, 20000));
+        testing_support::SettledWindowTracker tracker (x11, title, 1100, 600);
+        ASSERT_TRUE (testing_support::pumpUntil ([&] { return tracker.isSettled(); }, 20000));
+        window = tracker.getWindow();
     }
 
     void TearDown() override
@@ -42,23 +44,6 @@ protected:
             app.kill();
             testing_support::pumpUntil ([this] { return x11.findWindowsByTitle (title).empty(); });
         }
-    }
-
-    bool hasSettledMainWindow()
-    {
-        const auto windows = x11.findWindowsByTitle (title);
-        const auto now = juce::Time::getMillisecondCounter();
-
-        if (windows.size() != 1 || x11.getScreenBounds (windows.front()).getWidth() != 1100)
-            return false;
-
-        if (windows.front() != window)
-        {
-            window = windows.front();
-            seenSince = now;
-        }
-
-        return now - seenSince >= 300;
     }
 
     /** Clicks Scan, then Generate, and waits until the run has saved both documents. */
@@ -81,7 +66,6 @@ protected:
     testing_support::X11Windows x11;
     juce::ChildProcess app;
     unsigned long window = 0;
-    juce::uint32 seenSince = 0;
 
     const juce::File host = sandbox.getHostDataFolder();
     const juce::File fxFile = host.getChildFile ("FXFavorites.xml");
@@ -107,7 +91,14 @@ std::map<juce::String, juce::String> readImages (const juce::File& file)
 
 TEST_F (EndToEnd, MakesEveryThumbnailItCanRecordsThemAndLeavesOnlyTheFailuresForTheNextScan)
 {
-    ASSERT_TRUE (generate()) << "the run did not complete";
+    if (! generate())
+    {
+        const auto shot = juce::File ("/tmp/e2e-failure.png");
+        shot.deleteFile();
+        juce::FileOutputStream out (shot);
+        juce::PNGImageFormat().writeImageToStream (x11.grabScreen (x11.getScreenSize()), out);
+        FAIL() << "the run did not complete";
+    }
 
     // Both documents are written whole, with CR LF line ends, and keep what the tool does not read.
     for (const auto& file : { fxFile, instrumentFile })

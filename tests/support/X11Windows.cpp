@@ -191,4 +191,32 @@ juce::Image X11Windows::grabScreen (juce::Rectangle<int> area) const
     XDestroyImage (xImage);
     return image;
 }
+//==============================================================================
+SettledWindowTracker::SettledWindowTracker (const X11Windows& x11In, const juce::String& titleIn, int widthIn,
+                                            int heightIn, int settleMsIn)
+    : x11 (x11In), title (titleIn), width (widthIn), height (heightIn), settleMs (settleMsIn)
+{
+}
+
+bool SettledWindowTracker::isSettled()
+{
+    const auto windows = x11.findWindowsByTitle (title);
+    const auto now = juce::Time::getMillisecondCounter();
+    const auto current = windows.size() == 1 ? x11.getScreenBounds (windows.front()) : juce::Rectangle<int>();
+
+    if (current.getWidth() != width || current.getHeight() != height || current.getPosition().isOrigin())
+    {
+        window = 0;
+        return false;
+    }
+
+    if (windows.front() != window || current != bounds)
+    {
+        window = windows.front();
+        bounds = current;
+        seenSince = now;
+    }
+
+    return now - seenSince >= (juce::uint32) settleMs;
+}
 } // namespace testing_support

@@ -52,4 +52,27 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (X11Windows)
 };
+
+/** Finds an application's main window while it starts. JUCE on X11 maps
+    provisional windows under the same title while it builds a window, at the
+    screen's origin, and replaces them. The main window is the one titled window
+    of the given client size that has stood still, away from the origin, for
+    settleMs. Call isSettled() repeatedly until it returns true.
+*/
+class SettledWindowTracker final
+{
+public:
+    SettledWindowTracker (const X11Windows& x11, const juce::String& title, int width, int height, int settleMs = 500);
+
+    bool isSettled();
+    unsigned long getWindow() const { return window; }
+
+private:
+    const X11Windows& x11;
+    const juce::String title;
+    const int width, height, settleMs;
+    unsigned long window = 0;
+    juce::Rectangle<int> bounds;
+    juce::uint32 seenSince = 0;
+};
 } // namespace testing_support

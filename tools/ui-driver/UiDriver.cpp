@@ -34,41 +34,15 @@ bool waitFor (const std::function<bool()>& condition, int timeoutMs)
 
 int waitWindow (const X11Windows& x11, const juce::String& title, int width, int height, int seconds)
 {
-    unsigned long window = 0;
-    juce::Rectangle<int> bounds;
-    juce::uint32 seenSince = 0;
+    testing_support::SettledWindowTracker tracker (x11, title, width, height);
 
-    const auto settled = waitFor (
-        [&]
-        {
-            const auto windows = x11.findWindowsByTitle (title);
-            const auto now = juce::Time::getMillisecondCounter();
-
-            if (windows.size() != 1 || x11.getScreenBounds (windows.front()).getWidth() != width
-                || x11.getScreenBounds (windows.front()).getHeight() != height)
-            {
-                window = 0;
-                return false;
-            }
-
-            if (windows.front() != window || x11.getScreenBounds (windows.front()) != bounds)
-            {
-                window = windows.front();
-                bounds = x11.getScreenBounds (window);
-                seenSince = now;
-            }
-
-            return now - seenSince >= 300;
-        },
-        seconds * 1000);
-
-    if (! settled)
+    if (! waitFor ([&] { return tracker.isSettled(); }, seconds * 1000))
     {
         std::cerr << "No lasting window titled '" << title << "' of " << width << "x" << height << "\n";
         return 1;
     }
 
-    std::cout << window << "\n";
+    std::cout << tracker.getWindow() << "\n";
     return 0;
 }
 
