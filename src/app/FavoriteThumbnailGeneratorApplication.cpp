@@ -34,9 +34,7 @@ void FavoriteThumbnailGeneratorApplication::shutdown()
     mainWindow.reset();
 }
 
-void FavoriteThumbnailGeneratorApplication::anotherInstanceStarted (const juce::String&)
-{
-}
+void FavoriteThumbnailGeneratorApplication::anotherInstanceStarted (const juce::String&) {}
 
 void FavoriteThumbnailGeneratorApplication::systemRequestedQuit()
 {
@@ -45,9 +43,10 @@ void FavoriteThumbnailGeneratorApplication::systemRequestedQuit()
 
 //==============================================================================
 FavoriteThumbnailGeneratorApplication::MainWindow::MainWindow (const juce::String& name)
-    : DocumentWindow (name,
-                      juce::Desktop::getInstance().getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-                      DocumentWindow::allButtons)
+    : DocumentWindow (
+        name,
+        juce::Desktop::getInstance().getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+        DocumentWindow::allButtons)
 {
     setUsingNativeTitleBar (true);
     setContentOwned (new MainComponent(), true);
@@ -55,7 +54,8 @@ FavoriteThumbnailGeneratorApplication::MainWindow::MainWindow (const juce::Strin
     centreWithSize (getWidth(), getHeight());
     setVisible (true);
 
-    const auto icon = juce::ImageFileFormat::loadFrom (BinaryData::kivrellogo_png, (size_t) BinaryData::kivrellogo_pngSize);
+    const auto icon =
+        juce::ImageFileFormat::loadFrom (BinaryData::kivrellogo_png, (size_t) BinaryData::kivrellogo_pngSize);
 
     if (icon.isValid())
     {

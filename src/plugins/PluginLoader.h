@@ -70,9 +70,18 @@ public:
     std::vector<juce::PluginDescription> scanPluginFile (const juce::String& pluginPath);
     bool findAudioUnit (const juce::String& identifier, juce::PluginDescription& description);
 
-    const juce::KnownPluginList& getKnownPlugins() const { return knownPlugins; }
-    const juce::StringArray& getExcludedPlugins() const { return excludedPlugins; }
-    juce::AudioPluginFormatManager& getFormatManager() { return formatManager; }
+    const juce::KnownPluginList& getKnownPlugins() const
+    {
+        return knownPlugins;
+    }
+    const juce::StringArray& getExcludedPlugins() const
+    {
+        return excludedPlugins;
+    }
+    juce::AudioPluginFormatManager& getFormatManager()
+    {
+        return formatManager;
+    }
 
     static constexpr double sampleRate = 44100.0;
     static constexpr int blockSize = 512;

@@ -51,10 +51,9 @@ std::vector<juce::PluginDescription> PluginLoader::scanPluginFile (const juce::S
     if (! cached.empty())
     {
         const auto changed = std::any_of (cached.begin(), cached.end(),
-                                          [&file] (const juce::PluginDescription& description)
-                                          {
+                                          [&file] (const juce::PluginDescription& description) {
                                               return file.getLastModificationTime().toMilliseconds()
-                                                  != description.lastFileModTime.toMilliseconds();
+                                                     != description.lastFileModTime.toMilliseconds();
                                           });
 
         if (! changed)

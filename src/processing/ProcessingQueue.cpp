@@ -120,8 +120,8 @@ void ProcessingQueue::processNext()
 
     if (! currentPreset.isValid)
     {
-        const auto reason = currentPreset.errorMessage.isNotEmpty() ? currentPreset.errorMessage
-                                                                    : juce::String ("Unknown error");
+        const auto reason =
+            currentPreset.errorMessage.isNotEmpty() ? currentPreset.errorMessage : juce::String ("Unknown error");
         log ("ERROR: Could not load preset: " + currentEntry->presetFile + " - " + reason);
         finishCurrent (false, reason, {});
         return;
@@ -159,17 +159,17 @@ void ProcessingQueue::processNext()
 
     // The loader calls this once, inside loadPlugin; the outcome is handled
     // later, from the message loop, and only by the run that asked for it.
-    pluginLoader.loadPlugin (pluginPath, currentPreset.pluginName, byName,
-                             [weakThis = juce::WeakReference<ProcessingQueue> (this),
-                              run = runId] (bool success, const juce::String& error)
-                             {
-                                 juce::MessageManager::callAsync (
-                                     [weakThis, run, success, error]
-                                     {
-                                         if (weakThis != nullptr && weakThis->runId == run)
-                                             weakThis->onPluginLoaded (success, error);
-                                     });
-                             });
+    pluginLoader.loadPlugin (
+        pluginPath, currentPreset.pluginName, byName,
+        [weakThis = juce::WeakReference<ProcessingQueue> (this), run = runId] (bool success, const juce::String& error)
+        {
+            juce::MessageManager::callAsync (
+                [weakThis, run, success, error]
+                {
+                    if (weakThis != nullptr && weakThis->runId == run)
+                        weakThis->onPluginLoaded (success, error);
+                });
+        });
 }
 
 void ProcessingQueue::onPluginLoaded (bool success, const juce::String& error)
@@ -208,8 +208,7 @@ void ProcessingQueue::timerCallback()
     }
 }
 
-void ProcessingQueue::finishCurrent (bool success, const juce::String& errorMessage,
-                                     const juce::String& thumbnailPath)
+void ProcessingQueue::finishCurrent (bool success, const juce::String& errorMessage, const juce::String& thumbnailPath)
 {
     closeEditorAndUnload();
 
@@ -225,8 +224,8 @@ void ProcessingQueue::finishCurrent (bool success, const juce::String& errorMess
         ++succeeded;
 
         auto* document = (result.presetFile.containsIgnoreCase ("FX") || result.presetFile.containsIgnoreCase ("Audio"))
-                           ? fxDocument
-                           : instrumentDocument;
+                             ? fxDocument
+                             : instrumentDocument;
 
         if (document != nullptr && currentEntry != nullptr)
             document->setImagePath (*currentEntry, thumbnailPath);

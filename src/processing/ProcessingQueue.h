@@ -68,10 +68,22 @@ public:
     */
     void stop();
 
-    bool isRunning() const { return running; }
-    State getState() const { return state; }
-    PluginLoader& getPluginLoader() { return pluginLoader; }
-    PluginEditorWindow* getEditorWindow() const { return editorWindow.get(); }
+    bool isRunning() const
+    {
+        return running;
+    }
+    State getState() const
+    {
+        return state;
+    }
+    PluginLoader& getPluginLoader()
+    {
+        return pluginLoader;
+    }
+    PluginEditorWindow* getEditorWindow() const
+    {
+        return editorWindow.get();
+    }
 
     // The callbacks are set by the owner and all called on the message thread.
 

@@ -24,7 +24,7 @@ void copyBgrxRow (const juce::uint8* source, juce::uint8* destination, int width
 bool isBgrx (const XImage& image)
 {
     return image.bits_per_pixel == 32 && image.byte_order == LSBFirst && image.red_mask == 0xff0000
-        && image.green_mask == 0xff00 && image.blue_mask == 0xff;
+           && image.green_mask == 0xff00 && image.blue_mask == 0xff;
 }
 
 juce::uint8 channel (unsigned long pixel, unsigned long mask)
@@ -62,7 +62,7 @@ juce::Image captureWindowImage (juce::DocumentWindow* window)
     juce::XWindowSystemUtilities::ScopedXLock xLock;
 
     const auto handle = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
-    XWindowAttributes attributes {};
+    XWindowAttributes attributes{};
 
     if (XGetWindowAttributes (display, handle, &attributes) == 0)
         return {};
@@ -79,7 +79,7 @@ juce::Image captureWindowImage (juce::DocumentWindow* window)
     if (width <= 0 || height <= 0)
         return {};
 
-    XWindowAttributes rootAttributes {};
+    XWindowAttributes rootAttributes{};
     XGetWindowAttributes (display, root, &rootAttributes);
 
     const juce::Rectangle<int> windowArea (left, top, width, height);
@@ -91,9 +91,9 @@ juce::Image captureWindowImage (juce::DocumentWindow* window)
         return result;
 
     XSync (display, False);
-    auto* xImage = XGetImage (display, root, visibleArea.getX(), visibleArea.getY(),
-                              (unsigned int) visibleArea.getWidth(), (unsigned int) visibleArea.getHeight(),
-                              AllPlanes, ZPixmap);
+    auto* xImage =
+        XGetImage (display, root, visibleArea.getX(), visibleArea.getY(), (unsigned int) visibleArea.getWidth(),
+                   (unsigned int) visibleArea.getHeight(), AllPlanes, ZPixmap);
 
     if (xImage == nullptr)
         return {};

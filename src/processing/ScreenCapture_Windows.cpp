@@ -16,7 +16,7 @@ juce::Image captureWindowImage (juce::DocumentWindow* window)
 
     const auto handle = static_cast<HWND> (peer->getNativeHandle());
 
-    RECT windowRect {};
+    RECT windowRect{};
     GetWindowRect (handle, &windowRect);
 
     const auto width = (int) (windowRect.right - windowRect.left);
@@ -40,7 +40,7 @@ juce::Image captureWindowImage (juce::DocumentWindow* window)
 
     juce::HeapBlock<juce::uint8> buffer ((size_t) width * (size_t) height * 4, true);
 
-    BITMAPINFOHEADER header {};
+    BITMAPINFOHEADER header{};
     header.biSize = sizeof (BITMAPINFOHEADER);
     header.biWidth = width;
     header.biHeight = -height; // top-down rows

@@ -45,9 +45,8 @@ void scanFavoritesDocument (MainComponent& component, FavoritesDocument& documen
 
 MainComponent::MainComponent()
 {
-    for (auto* control : std::initializer_list<juce::Component*> { &scanButton, &generateButton, &stopButton,
-                                                                   &statusLabel, &presetCountLabel, &progressBar,
-                                                                   &logDisplay })
+    for (auto* control : std::initializer_list<juce::Component*>{
+             &scanButton, &generateButton, &stopButton, &statusLabel, &presetCountLabel, &progressBar, &logDisplay })
         addAndMakeVisible (control);
 
     logoImage = juce::ImageFileFormat::loadFrom (BinaryData::kivrellogo_png, (size_t) BinaryData::kivrellogo_pngSize);
@@ -93,9 +92,8 @@ void MainComponent::paint (juce::Graphics& g)
         scale = display->scale;
 
     const auto bounds = getLogoBounds (scale);
-    g.drawImage (logoImage,
-                 bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight(),
-                 0, 0, logoImage.getWidth(), logoImage.getHeight());
+    g.drawImage (logoImage, bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight(), 0, 0,
+                 logoImage.getWidth(), logoImage.getHeight());
 }
 
 juce::Rectangle<int> MainComponent::getLogoBounds (double displayScale) const
@@ -128,9 +126,8 @@ void MainComponent::resized()
 
 juce::String MainComponent::formatLogTime (juce::Time time)
 {
-    return juce::String (time.getHours()) + ":"
-         + juce::String (time.getMinutes()).paddedLeft ('0', 2) + ":"
-         + juce::String (time.getSeconds()).paddedLeft ('0', 2);
+    return juce::String (time.getHours()) + ":" + juce::String (time.getMinutes()).paddedLeft ('0', 2) + ":"
+           + juce::String (time.getSeconds()).paddedLeft ('0', 2);
 }
 
 void MainComponent::appendLog (const juce::String& message)

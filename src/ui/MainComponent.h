@@ -31,13 +31,13 @@ public:
     /** Formats a time as the log prefixes it: 24-hour clock, no leading zero on the hour. */
     static juce::String formatLogTime (juce::Time time);
 
-    juce::TextButton scanButton { "Scan for Presets" };
-    juce::TextButton generateButton { "Generate Thumbnails" };
-    juce::TextButton stopButton { "Stop" };
+    juce::TextButton scanButton{ "Scan for Presets" };
+    juce::TextButton generateButton{ "Generate Thumbnails" };
+    juce::TextButton stopButton{ "Stop" };
     juce::Label statusLabel;
     juce::Label presetCountLabel;
     double progress = 0.0;
-    juce::ProgressBar progressBar { progress };
+    juce::ProgressBar progressBar{ progress };
     juce::TextEditor logDisplay;
     juce::Image logoImage;
     FavoritesDocument fxFavorites;

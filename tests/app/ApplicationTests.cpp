@@ -63,7 +63,7 @@ TEST_F (RunningApplication, ASecondStartEndsAtOnceAndLeavesOneWindow)
     // The window can be briefly unlisted while the first copy settles; what
     // counts is that the first copy's window is the only one.
     EXPECT_TRUE (testing_support::pumpUntil ([this] { return x11.findWindowsByTitle (title).size() == 1; }));
-    EXPECT_EQ (x11.findWindowsByTitle (title), std::vector<unsigned long> { window });
+    EXPECT_EQ (x11.findWindowsByTitle (title), std::vector<unsigned long>{ window });
 }
 
 TEST_F (RunningApplication, ClosingTheWindowFromTheWindowManagerQuitsWithExitCodeZero)

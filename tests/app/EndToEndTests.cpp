@@ -14,8 +14,8 @@ namespace
 const juce::String title ("Kivrel Host Favorites Thumbnail Generator");
 
 // Where the buttons are in the window (the main component's layout).
-const juce::Point<int> scanButton { 70, 25 };
-const juce::Point<int> generateButton { 210, 25 };
+const juce::Point<int> scanButton{ 70, 25 };
+const juce::Point<int> generateButton{ 210, 25 };
 
 class EndToEnd : public ::testing::Test
 {
@@ -56,9 +56,7 @@ protected:
 
         return testing_support::pumpUntil (
             [this]
-            {
-                return fxFile.loadFileAsString() != fxBefore && instrumentFile.loadFileAsString() != instrumentBefore;
-            },
+            { return fxFile.loadFileAsString() != fxBefore && instrumentFile.loadFileAsString() != instrumentBefore; },
             90000);
     }
 
@@ -114,7 +112,7 @@ TEST_F (EndToEnd, MakesEveryThumbnailItCanRecordsThemAndLeavesOnlyTheFailuresFor
     const auto instruments = readImages (instrumentFile);
     const auto thumbnails = host.getChildFile ("Images/Favorites");
 
-    const std::map<juce::String, juce::String> expectedFx {
+    const std::map<juce::String, juce::String> expectedFx{
         { "Sunset", thumbnails.getChildFile ("Painter Sunset.jpg").getFullPathName() },
         { "Ocean", sandbox.getHome().getChildFile ("Pictures/Ocean.jpg").getFullPathName() },
         { "Done", sandbox.getHome().getChildFile ("Pictures/Already There.jpg").getFullPathName() },
@@ -123,7 +121,7 @@ TEST_F (EndToEnd, MakesEveryThumbnailItCanRecordsThemAndLeavesOnlyTheFailuresFor
         { "Gone", "(none)" },   // plugin file missing
         { "Factory bank", "(none)" },
     };
-    const std::map<juce::String, juce::String> expectedInstruments {
+    const std::map<juce::String, juce::String> expectedInstruments{
         { "Beta", thumbnails.getChildFile ("Shell Beta Lead.jpg").getFullPathName() },
         { "Gamma", thumbnails.getChildFile ("Kivrel Shell Gamma.jpg").getFullPathName() }, // by name, from the cache
         { "Broken", "(none)" },                                                            // preset does not parse
@@ -131,8 +129,8 @@ TEST_F (EndToEnd, MakesEveryThumbnailItCanRecordsThemAndLeavesOnlyTheFailuresFor
     EXPECT_EQ (fx, expectedFx);
     EXPECT_EQ (instruments, expectedInstruments);
 
-    for (const auto& path : juce::StringArray { fx.at ("Sunset"), fx.at ("Ocean"), fx.at ("VST2"),
-                                                instruments.at ("Beta"), instruments.at ("Gamma") })
+    for (const auto& path : juce::StringArray{ fx.at ("Sunset"), fx.at ("Ocean"), fx.at ("VST2"),
+                                               instruments.at ("Beta"), instruments.at ("Gamma") })
     {
         const auto image = juce::ImageFileFormat::loadFrom (juce::File (path));
         EXPECT_TRUE (image.isValid()) << path;
@@ -165,7 +163,8 @@ TEST_F (EndToEnd, ClosingTheWindowDuringARunQuitsCleanlyLeavesNoMarkerAndSavesNo
     x11.clickAt (window, generateButton);
 
     // Wait until the first plugin editor is on screen: the run is under way.
-    ASSERT_TRUE (testing_support::pumpUntil ([this] { return ! x11.findWindowsByTitle ("Kivrel Test Painter").empty(); }, 20000));
+    ASSERT_TRUE (testing_support::pumpUntil (
+        [this] { return ! x11.findWindowsByTitle ("Kivrel Test Painter").empty(); }, 20000));
 
     x11.requestClose (window);
     ASSERT_TRUE (app.waitForProcessToFinish (20000));

@@ -102,7 +102,8 @@ TEST_F (GenerationControlsTest, StopEnablesScanAndGenerateAgainAndGenerateStarts
     scanFavorites ({ writePreset ("Painter", TEST_PLUGIN_VST3_PATH), writePreset ("Gone", "/nowhere/Gone.so") });
 
     component->generateButton.triggerClick();
-    ASSERT_TRUE (testing_support::pumpUntil ([this] { return component->statusLabel.getText() == "Processing: Painter (1/2)"; }));
+    ASSERT_TRUE (testing_support::pumpUntil (
+        [this] { return component->statusLabel.getText() == "Processing: Painter (1/2)"; }));
     EXPECT_FALSE (component->scanButton.isEnabled());
     EXPECT_FALSE (component->generateButton.isEnabled());
     EXPECT_TRUE (component->stopButton.isEnabled());
@@ -120,7 +121,8 @@ TEST_F (GenerationControlsTest, StopEnablesScanAndGenerateAgainAndGenerateStarts
     EXPECT_EQ (component->processingQueue.getEditorWindow(), nullptr);
 
     component->generateButton.triggerClick();
-    ASSERT_TRUE (testing_support::pumpUntil ([this] { return component->statusLabel.getText() == "Processing: Painter (1/2)"; }));
+    ASSERT_TRUE (testing_support::pumpUntil (
+        [this] { return component->statusLabel.getText() == "Processing: Painter (1/2)"; }));
     component->stopButton.triggerClick();
     ASSERT_TRUE (testing_support::pumpUntil ([this] { return component->statusLabel.getText() == "Stopped"; }));
 }
@@ -145,7 +147,8 @@ TEST_F (GenerationControlsTest, TheLoadersStartUpLinesReachTheLog)
     sandbox.writeFile (".config/Kivrel/Host/ThumbnailGenerator-Loading.txt", "/plugins/Crashed.so");
     component = std::make_unique<MainComponent>();
 
-    ASSERT_TRUE (testing_support::pumpUntil ([this] { return logHasLine ("Added to exclude list: /plugins/Crashed.so"); }));
+    ASSERT_TRUE (
+        testing_support::pumpUntil ([this] { return logHasLine ("Added to exclude list: /plugins/Crashed.so"); }));
     EXPECT_TRUE (logHasLine ("Detected crashed plugin from previous session: /plugins/Crashed.so"));
 }
 

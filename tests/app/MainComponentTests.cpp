@@ -58,10 +58,10 @@ TEST_F (MainComponentTest, StartsWithTheControlsInTheirInitialStates)
 
 TEST_F (MainComponentTest, ChildrenAreStackedFromScanButtonAtTheBackToTheLogAtTheFront)
 {
-    const std::vector<juce::Component*> expected { &component->scanButton,       &component->generateButton,
-                                                   &component->stopButton,       &component->statusLabel,
-                                                   &component->presetCountLabel, &component->progressBar,
-                                                   &component->logDisplay };
+    const std::vector<juce::Component*> expected{ &component->scanButton,       &component->generateButton,
+                                                  &component->stopButton,       &component->statusLabel,
+                                                  &component->presetCountLabel, &component->progressBar,
+                                                  &component->logDisplay };
     ASSERT_EQ (component->getNumChildComponents(), (int) expected.size());
 
     for (size_t i = 0; i < expected.size(); ++i)
@@ -74,12 +74,33 @@ TEST_F (MainComponentTest, ChildrenAreStackedFromScanButtonAtTheBackToTheLogAtTh
 TEST_F (MainComponentTest, LaysOutTheControlsForEveryWindowSize)
 {
     const LayoutCase cases[] = {
-        { 1100, 600, { 10, 10, 120, 30 }, { 140, 10, 140, 30 }, { 290, 10, 80, 30 }, { 10, 50, 1080, 25 },
-          { 10, 85, 1080, 25 }, { 10, 120, 1080, 25 }, { 10, 155, 1080, 435 } },
-        { 300, 600, { 10, 10, 120, 30 }, { 140, 10, 140, 30 }, { 290, 10, 0, 30 }, { 10, 50, 280, 25 },
-          { 10, 85, 280, 25 }, { 10, 120, 280, 25 }, { 10, 155, 280, 435 } },
-        { 19, 19, { 10, 10, 0, 0 }, { 10, 10, 0, 0 }, { 10, 10, 0, 0 }, { 10, 10, 0, 0 },
-          { 10, 10, 0, 0 }, { 10, 10, 0, 0 }, { 10, 10, 0, 0 } },
+        { 1100,
+          600,
+          { 10, 10, 120, 30 },
+          { 140, 10, 140, 30 },
+          { 290, 10, 80, 30 },
+          { 10, 50, 1080, 25 },
+          { 10, 85, 1080, 25 },
+          { 10, 120, 1080, 25 },
+          { 10, 155, 1080, 435 } },
+        { 300,
+          600,
+          { 10, 10, 120, 30 },
+          { 140, 10, 140, 30 },
+          { 290, 10, 0, 30 },
+          { 10, 50, 280, 25 },
+          { 10, 85, 280, 25 },
+          { 10, 120, 280, 25 },
+          { 10, 155, 280, 435 } },
+        { 19,
+          19,
+          { 10, 10, 0, 0 },
+          { 10, 10, 0, 0 },
+          { 10, 10, 0, 0 },
+          { 10, 10, 0, 0 },
+          { 10, 10, 0, 0 },
+          { 10, 10, 0, 0 },
+          { 10, 10, 0, 0 } },
     };
 
     for (const auto& c : cases)
@@ -140,7 +161,9 @@ TEST (LogLine, FormatsTheTimeOnTheTwentyFourHourClockWithoutALeadingZeroOnTheHou
     {
         int hours, minutes, seconds;
         const char* expected;
-    } cases[] = { { 9, 5, 3, "9:05:03" }, { 14, 30, 0, "14:30:00" }, { 0, 0, 9, "0:00:09" }, { 23, 59, 59, "23:59:59" } };
+    } cases[] = {
+        { 9, 5, 3, "9:05:03" }, { 14, 30, 0, "14:30:00" }, { 0, 0, 9, "0:00:09" }, { 23, 59, 59, "23:59:59" }
+    };
 
     for (const auto& c : cases)
         EXPECT_EQ (MainComponent::formatLogTime (juce::Time (2026, 11, 12, c.hours, c.minutes, c.seconds, 0, true)),

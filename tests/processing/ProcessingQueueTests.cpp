@@ -139,9 +139,8 @@ TEST_F (ProcessingQueueTest, ReportsEveryFavoriteInOrderWithItsOutcomeAndSavesBo
 
     ASSERT_TRUE (runToCompletion (entries));
 
-    EXPECT_EQ (progress, (std::vector<juce::String> { "1/7 Painter Warm.backup", "2/7 Quiet", "3/7 Relative",
-                                                      "4/7 Missing", "5/7 Classic", "6/7 Broken",
-                                                      "7/7 Nobody Knows" }));
+    EXPECT_EQ (progress, (std::vector<juce::String>{ "1/7 Painter Warm.backup", "2/7 Quiet", "3/7 Relative",
+                                                     "4/7 Missing", "5/7 Classic", "6/7 Broken", "7/7 Nobody Knows" }));
 
     const struct
     {
@@ -181,8 +180,9 @@ TEST_F (ProcessingQueueTest, ReportsEveryFavoriteInOrderWithItsOutcomeAndSavesBo
     EXPECT_EQ (results[0].thumbnailPath, thumbnailFolder.getChildFile ("Painter Warm.backup.jpg").getFullPathName());
     EXPECT_EQ (results[4].thumbnailPath, thumbnailFolder.getChildFile ("Classic.jpg").getFullPathName());
 
-    for (const auto* line : { "ERROR: Invalid plugin path: Plugins/Synth.so", "ERROR: Plugin not found: /nowhere/Missing.so",
-                              "Looking up plugin by name: Nobody Knows" })
+    for (const auto* line :
+         { "ERROR: Invalid plugin path: Plugins/Synth.so", "ERROR: Plugin not found: /nowhere/Missing.so",
+           "Looking up plugin by name: Nobody Knows" })
         EXPECT_TRUE (log.contains (line)) << line;
 
     EXPECT_TRUE (log.contains ("ERROR: Could not load preset: " + broken + " - Failed to parse XML: not enough input"));
@@ -231,7 +231,7 @@ TEST_F (ProcessingQueueTest, StartDuringARunIsIgnored)
     ASSERT_TRUE (testing_support::pumpUntil ([this] { return ! completions.empty(); }, 30000));
     ASSERT_EQ (results.size(), 1u);
     EXPECT_EQ (results[0].presetFile, first);
-    EXPECT_EQ (progress, (std::vector<juce::String> { "1/1 First" }));
+    EXPECT_EQ (progress, (std::vector<juce::String>{ "1/1 First" }));
 }
 
 TEST_F (ProcessingQueueTest, StopDuringTheRenderWaitClosesTheWindowReleasesThePluginAndReportsNothing)
@@ -241,8 +241,8 @@ TEST_F (ProcessingQueueTest, StopDuringTheRenderWaitClosesTheWindowReleasesThePl
     const auto documentBefore = testing_support::readBytes (fxFile);
 
     queue->start (entries, &fxDocument, &instrumentDocument);
-    ASSERT_TRUE (testing_support::pumpUntil (
-        [this] { return queue->getState() == ProcessingQueue::State::WaitingForEditor; }));
+    ASSERT_TRUE (
+        testing_support::pumpUntil ([this] { return queue->getState() == ProcessingQueue::State::WaitingForEditor; }));
     ASSERT_NE (queue->getEditorWindow(), nullptr);
     EXPECT_TRUE (queue->getEditorWindow()->isOnDesktop());
 
@@ -280,9 +280,9 @@ TEST_F (ProcessingQueueTest, ADelayedStepOfAStoppedRunNeverActsOnTheNextRun)
     queue->start (entries, &fxDocument, &instrumentDocument);
 
     ASSERT_TRUE (testing_support::pumpUntil ([this] { return ! completions.empty(); }));
-    EXPECT_EQ (progress, (std::vector<juce::String> { "1/2 A", "2/2 B" }));
+    EXPECT_EQ (progress, (std::vector<juce::String>{ "1/2 A", "2/2 B" }));
     ASSERT_EQ (results.size(), 2u);
-    EXPECT_EQ (completions, (std::vector<std::pair<int, int>> { { 0, 2 } }));
+    EXPECT_EQ (completions, (std::vector<std::pair<int, int>>{ { 0, 2 } }));
 }
 
 TEST_F (ProcessingQueueTest, AStoppedRunIgnoresItsPluginLoadOutcomeWhenItArrives)

@@ -28,7 +28,8 @@ Thumbnail makePainterThumbnail (const testing_support::Sandbox& sandbox, juce::u
     preset.setAttribute ("pluginPath", TEST_PLUGIN_VST3_PATH);
     preset.setAttribute ("pluginName", "Kivrel Test Painter");
     preset.setAttribute ("memoryBlock", "x." + juce::MemoryBlock (bytes.data(), bytes.size()).toBase64Encoding());
-    const auto presetFile = sandbox.getHome().getChildFile ("Presets/FX/Painter " + juce::String::toHexString ((int) bandColour) + ".kpreset");
+    const auto presetFile = sandbox.getHome().getChildFile (
+        "Presets/FX/Painter " + juce::String::toHexString ((int) bandColour) + ".kpreset");
     presetFile.getParentDirectory().createDirectory();
     preset.writeTo (presetFile);
 

@@ -22,8 +22,7 @@ juce::Rectangle<int> findPainted (const juce::Image& image)
     for (int y = 0; y < image.getHeight(); ++y)
         for (int x = 0; x < image.getWidth(); ++x)
             if (image.getPixelAt (x, y).getBrightness() > 0.5f)
-                painted = painted.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1)
-                                            : painted.getUnion ({ x, y, 1, 1 });
+                painted = painted.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : painted.getUnion ({ x, y, 1, 1 });
 
     return painted;
 }
@@ -36,10 +35,10 @@ TEST (ThumbnailImage, FitsEveryCaptureIntoSixHundredByThreeHundredCentredOnBlack
         int width, height;
         juce::Rectangle<int> expectedPainted;
     } cases[] = {
-        { 1200, 600, { 0, 0, 600, 300 } },   // half size, fills the canvas
-        { 800, 800, { 150, 0, 300, 300 } },  // bars left and right
-        { 300, 100, { 0, 50, 600, 200 } },   // enlarged, bars above and below
-        { 601, 300, { 0, 0, 600, 299 } },    // scale just under 1: bottom row stays black
+        { 1200, 600, { 0, 0, 600, 300 } },  // half size, fills the canvas
+        { 800, 800, { 150, 0, 300, 300 } }, // bars left and right
+        { 300, 100, { 0, 50, 600, 200 } },  // enlarged, bars above and below
+        { 601, 300, { 0, 0, 600, 299 } },   // scale just under 1: bottom row stays black
     };
 
     for (const auto& c : cases)
@@ -70,7 +69,8 @@ TEST (ThumbnailFile, ReplacesTheNineUnsafeCharactersInTheHostsImagesFolder)
 
     EXPECT_EQ (makeThumbnailFile ("Bass: Low/High"), folder.getChildFile ("Bass_ Low_High.jpg"));
     EXPECT_EQ (makeThumbnailFile ("a\\b/c:d*e?f\"g<h>i|j"), folder.getChildFile ("a_b_c_d_e_f_g_h_i_j.jpg"));
-    const auto unicodeName = juce::String (juce::CharPointer_UTF8 ("Gr\xc3\xb6\xc3\x9f" "e & (Pad) #1"));
+    const auto unicodeName = juce::String (juce::CharPointer_UTF8 ("Gr\xc3\xb6\xc3\x9f"
+                                                                   "e & (Pad) #1"));
     EXPECT_EQ (makeThumbnailFile (unicodeName).getFullPathName(),
                folder.getChildFile (unicodeName + ".jpg").getFullPathName());
     EXPECT_EQ (makeThumbnailFile ({}).getFullPathName(), folder.getFullPathName() + "/.jpg");

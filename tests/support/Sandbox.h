@@ -15,7 +15,10 @@ public:
     Sandbox();
     ~Sandbox();
 
-    juce::File getHome() const { return home.getFile(); }
+    juce::File getHome() const
+    {
+        return home.getFile();
+    }
     juce::File getHostDataFolder() const;
 
     /** Writes text to a file below the sandbox, creating folders as needed. */

@@ -36,7 +36,8 @@ juce::String readTextProperty (Display* display, Window window, const char* prop
     unsigned char* data = nullptr;
 
     if (XGetWindowProperty (display, window, XInternAtom (display, propertyName, False), 0, 1024, False,
-                            AnyPropertyType, &actualType, &actualFormat, &count, &remaining, &data) != Success
+                            AnyPropertyType, &actualType, &actualFormat, &count, &remaining, &data)
+            != Success
         || data == nullptr)
         return {};
 
@@ -62,7 +63,7 @@ void collectWindows (Display* display, Window parent, const juce::String& title,
 
     for (unsigned int i = 0; i < numChildren; ++i)
     {
-        XWindowAttributes attributes {};
+        XWindowAttributes attributes{};
 
         if (XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable
             && getWindowTitle (display, children[i]) == title)
@@ -121,7 +122,7 @@ std::vector<unsigned long> X11Windows::findWindowsByTitle (const juce::String& t
 
 juce::Rectangle<int> X11Windows::getScreenBounds (unsigned long window) const
 {
-    XWindowAttributes attributes {};
+    XWindowAttributes attributes{};
     const ScopedIgnoreXErrors ignoreErrors;
 
     if (display == nullptr || XGetWindowAttributes (display, window, &attributes) == 0)
@@ -147,7 +148,7 @@ void X11Windows::requestClose (unsigned long window) const
     if (display == nullptr)
         return;
 
-    XEvent event {};
+    XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
     event.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
@@ -186,7 +187,8 @@ juce::Image X11Windows::grabScreen (juce::Rectangle<int> area) const
 
     for (int y = 0; y < area.getHeight(); ++y)
         for (int x = 0; x < area.getWidth(); ++x)
-            image.setPixelAt (x, y, juce::Colour ((juce::uint32) XGetPixel (xImage, x, y)).withAlpha ((juce::uint8) 255));
+            image.setPixelAt (x, y,
+                              juce::Colour ((juce::uint32) XGetPixel (xImage, x, y)).withAlpha ((juce::uint8) 255));
 
     XDestroyImage (xImage);
     return image;
@@ -194,7 +196,11 @@ juce::Image X11Windows::grabScreen (juce::Rectangle<int> area) const
 //==============================================================================
 SettledWindowTracker::SettledWindowTracker (const X11Windows& x11In, const juce::String& titleIn, int widthIn,
                                             int heightIn, int settleMsIn)
-    : x11 (x11In), title (titleIn), width (widthIn), height (heightIn), settleMs (settleMsIn)
+    : x11 (x11In)
+    , title (titleIn)
+    , width (widthIn)
+    , height (heightIn)
+    , settleMs (settleMsIn)
 {
 }
 

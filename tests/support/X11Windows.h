@@ -27,7 +27,10 @@ public:
 
     ~X11Windows();
 
-    bool isConnected() const { return display != nullptr; }
+    bool isConnected() const
+    {
+        return display != nullptr;
+    }
 
     /** Mapped top-level windows whose title is exactly the given text. */
     std::vector<unsigned long> findWindowsByTitle (const juce::String& title) const;
@@ -65,7 +68,10 @@ public:
     SettledWindowTracker (const X11Windows& x11, const juce::String& title, int width, int height, int settleMs = 500);
 
     bool isSettled();
-    unsigned long getWindow() const { return window; }
+    unsigned long getWindow() const
+    {
+        return window;
+    }
 
 private:
     const X11Windows& x11;

@@ -66,50 +66,61 @@ juce::String createDemoHostFolder (const juce::File& home, const DemoPlugins& pl
     if (! hostFolder.createDirectory() || ! fxPresets.createDirectory() || ! instrumentPresets.createDirectory())
         return "Could not create the folders below " + home.getFullPathName();
 
-    const auto ok = writePreset (fxPresets.getChildFile ("Painter Sunset.kpreset"), plugins.painterVst3,
-                                 "Kivrel Test Painter", makeMemoryBlockText (demoSunsetColour))
-                 && writePreset (fxPresets.getChildFile ("Painter Ocean.kpreset"), plugins.painterVst3,
-                                 "Kivrel Test Painter", makeMemoryBlockText (demoOceanColour))
-                 && writePreset (fxPresets.getChildFile ("Classic VST2.kpreset"), plugins.vst2, "Kivrel Test VST2")
-                 && writePreset (fxPresets.getChildFile ("Silent Helper.kpreset"), plugins.noEditor,
-                                 "Kivrel Test No Editor")
-                 && writePreset (fxPresets.getChildFile ("Vanished Reverb.kpreset"),
-                                 home.getChildFile ("Plugins/Vanished Reverb.so").getFullPathName(), "Vanished Reverb")
-                 && writePreset (instrumentPresets.getChildFile ("Shell Beta Lead.kpreset"), plugins.shell,
-                                 "Kivrel Shell Beta")
-                 && instrumentPresets.getChildFile ("Broken Pad.kpreset").replaceWithText ("<preset pluginPath=\"/plugins/Pad.so\"><settings></preset>")
-                 && home.getChildFile ("Pictures/Already There.jpg").create().wasOk();
+    const auto ok =
+        writePreset (fxPresets.getChildFile ("Painter Sunset.kpreset"), plugins.painterVst3, "Kivrel Test Painter",
+                     makeMemoryBlockText (demoSunsetColour))
+        && writePreset (fxPresets.getChildFile ("Painter Ocean.kpreset"), plugins.painterVst3, "Kivrel Test Painter",
+                        makeMemoryBlockText (demoOceanColour))
+        && writePreset (fxPresets.getChildFile ("Classic VST2.kpreset"), plugins.vst2, "Kivrel Test VST2")
+        && writePreset (fxPresets.getChildFile ("Silent Helper.kpreset"), plugins.noEditor, "Kivrel Test No Editor")
+        && writePreset (fxPresets.getChildFile ("Vanished Reverb.kpreset"),
+                        home.getChildFile ("Plugins/Vanished Reverb.so").getFullPathName(), "Vanished Reverb")
+        && writePreset (instrumentPresets.getChildFile ("Shell Beta Lead.kpreset"), plugins.shell, "Kivrel Shell Beta")
+        && instrumentPresets.getChildFile ("Broken Pad.kpreset")
+               .replaceWithText ("<preset pluginPath=\"/plugins/Pad.so\"><settings></preset>")
+        && home.getChildFile ("Pictures/Already There.jpg").create().wasOk();
 
     if (! ok)
         return "Could not write the preset files";
 
-    const auto fx = [&] (const juce::String& name) { return fxPresets.getChildFile (name).getFullPathName(); };
-    const auto inst = [&] (const juce::String& name) { return instrumentPresets.getChildFile (name).getFullPathName(); };
+    // $FX, $INST and $HOME stand for the effect presets, the instrument presets
+    // and the home folder. The instrument "Gamma" names a preset file that does
+    // not exist, so its plugin is looked up in the cache by the preset's own name.
+    const auto withPaths = [&] (const char* text)
+    {
+        return juce::String (text)
+            .replace ("$FX", fxPresets.getFullPathName())
+            .replace ("$INST", instrumentPresets.getFullPathName())
+            .replace ("$HOME", home.getFullPathName())
+            .replace ("\n", "\r\n");
+    };
 
-    // The instrument "Kivrel Shell Gamma" names a preset file that does not exist,
-    // so the plugin is looked up in the cache by the preset's own name.
-    const auto fxText = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<kvrfavorites version=\"2\">\r\n"
-                        "  <kvrgroup name=\"Colour\">\r\n"
-                        "    <kvrpreset name=\"Sunset\" file=\"" + fx ("Painter Sunset.kpreset") + "\"/>\r\n"
-                        "    <kvrpreset name=\"Ocean\" file=\"" + fx ("Painter Ocean.kpreset") + "\" image=\""
-                      + home.getChildFile ("Pictures/Ocean.jpg").getFullPathName() + "\"/>\r\n"
-                        "    <kvrpreset name=\"Done\" file=\"" + fx ("Painter Sunset.kpreset") + "\" image=\""
-                      + home.getChildFile ("Pictures/Already There.jpg").getFullPathName() + "\"/>\r\n"
-                        "  </kvrgroup>\r\n"
-                        "  <note>Kept as it is</note>\r\n"
-                        "  <kvrgroup name=\"Utility\">\r\n"
-                        "    <kvrpreset name=\"VST2\" file=\"" + fx ("Classic VST2.kpreset") + "\"/>\r\n"
-                        "    <kvrpreset name=\"Silent\" file=\"" + fx ("Silent Helper.kpreset") + "\"/>\r\n"
-                        "    <kvrpreset name=\"Gone\" file=\"" + fx ("Vanished Reverb.kpreset") + "\"/>\r\n"
-                        "    <kvrpreset name=\"Factory bank\" file=\"" + fx ("Factory.kxmlf") + "\"/>\r\n"
-                        "  </kvrgroup>\r\n</kvrfavorites>\r\n";
+    const auto fxText = withPaths (R"(<?xml version="1.0" encoding="UTF-8"?>
+<kvrfavorites version="2">
+  <kvrgroup name="Colour">
+    <kvrpreset name="Sunset" file="$FX/Painter Sunset.kpreset"/>
+    <kvrpreset name="Ocean" file="$FX/Painter Ocean.kpreset" image="$HOME/Pictures/Ocean.jpg"/>
+    <kvrpreset name="Done" file="$FX/Painter Sunset.kpreset" image="$HOME/Pictures/Already There.jpg"/>
+  </kvrgroup>
+  <note>Kept as it is</note>
+  <kvrgroup name="Utility">
+    <kvrpreset name="VST2" file="$FX/Classic VST2.kpreset"/>
+    <kvrpreset name="Silent" file="$FX/Silent Helper.kpreset"/>
+    <kvrpreset name="Gone" file="$FX/Vanished Reverb.kpreset"/>
+    <kvrpreset name="Factory bank" file="$FX/Factory.kxmlf"/>
+  </kvrgroup>
+</kvrfavorites>
+)");
 
-    const auto instrumentText = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<kvrfavorites version=\"2\">\r\n"
-                                "  <kvrgroup name=\"Leads\">\r\n"
-                                "    <kvrpreset name=\"Beta\" file=\"" + inst ("Shell Beta Lead.kpreset") + "\"/>\r\n"
-                                "    <kvrpreset name=\"Gamma\" file=\"" + inst ("Kivrel Shell Gamma.kpreset") + "\"/>\r\n"
-                                "    <kvrpreset name=\"Broken\" file=\"" + inst ("Broken Pad.kpreset") + "\"/>\r\n"
-                                "  </kvrgroup>\r\n</kvrfavorites>\r\n";
+    const auto instrumentText = withPaths (R"(<?xml version="1.0" encoding="UTF-8"?>
+<kvrfavorites version="2">
+  <kvrgroup name="Leads">
+    <kvrpreset name="Beta" file="$INST/Shell Beta Lead.kpreset"/>
+    <kvrpreset name="Gamma" file="$INST/Kivrel Shell Gamma.kpreset"/>
+    <kvrpreset name="Broken" file="$INST/Broken Pad.kpreset"/>
+  </kvrgroup>
+</kvrfavorites>
+)");
 
     if (! hostFolder.getChildFile ("FXFavorites.xml").replaceWithText (fxText)
         || ! hostFolder.getChildFile ("InstFavorites.xml").replaceWithText (instrumentText))
