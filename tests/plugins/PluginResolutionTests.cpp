@@ -12,7 +12,6 @@
 
 using plugin_test_support::makeDescription;
 using plugin_test_support::writeCacheFile;
-using resolution_test_support::describe;
 using resolution_test_support::load;
 using resolution_test_support::MarkedLog;
 using resolution_test_support::noMarker;
@@ -166,12 +165,12 @@ TEST (PluginResolution, ALookupByNameTakesTheCachedPluginWithAnEqualNameBeforeAn
     const auto writeCache = []
     {
         juce::VSTPluginFormat vst;
-        auto legacy = describe (vst, noEditorPath).at (0);
+        auto legacy = plugin_hosting::findTypes (vst, noEditorPath).at (0);
         legacy.name = "KivrelTestVST2 Legacy";
 
-        std::vector<juce::PluginDescription> cache{ legacy, describe (vst, vst2Path).at (0) };
+        std::vector<juce::PluginDescription> cache{ legacy, plugin_hosting::findTypes (vst, vst2Path).at (0) };
 
-        for (const auto& description : describe (vst, shellPath))
+        for (const auto& description : plugin_hosting::findTypes (vst, shellPath))
             cache.push_back (description);
 
         writeCacheFile (cache);

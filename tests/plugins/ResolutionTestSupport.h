@@ -5,6 +5,7 @@
 // of a load, and a plugin format that only records what it is asked.
 
 #include "PluginTestSupport.h"
+#include "testplugins/PluginHosting.h"
 
 #include <vector>
 
@@ -134,20 +135,6 @@ private:
 
     juce::StringArray& askedPaths;
 };
-
-/** What the given format reports for a file, as the cache would hold it. */
-inline std::vector<juce::PluginDescription> describe (juce::AudioPluginFormat& format, const juce::String& path)
-{
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, path);
-
-    std::vector<juce::PluginDescription> result;
-
-    for (const auto* description : found)
-        result.push_back (*description);
-
-    return result;
-}
 
 inline juce::StringArray namesOf (const std::vector<juce::PluginDescription>& descriptions)
 {
