@@ -46,18 +46,61 @@ protected:
         }
     }
 
-    /** Clicks Scan, then Generate, and waits until the run has saved both documents. */
+    /** Clicks a point of the main window until the condition holds, as a user
+        clicks again when nothing happened. Returns whether it held.
+    */
+    bool clickUntil (juce::Point<int> point, const std::function<bool()>& condition)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            x11.clickAt (window, point);
+
+            if (testing_support::pumpUntil (condition, 3000))
+                return true;
+        }
+
+        return false;
+    }
+
+    juce::Image grabGenerateButton() const
+    {
+        const auto bounds = x11.getScreenBounds (window);
+        return x11.grabScreen ({ bounds.getX() + 140, bounds.getY() + 10, 140, 30 });
+    }
+
+    /** Scans, then starts the run: Generate is pressed once it is drawn enabled,
+        and the run is under way when the first favorite's editor shows.
+    */
+    bool startRun()
+    {
+        const auto disabledGenerate = grabGenerateButton();
+        const auto generateLooksDifferent = [&]
+        {
+            const auto now = grabGenerateButton();
+
+            for (int y = 0; y < now.getHeight(); ++y)
+                for (int x = 0; x < now.getWidth(); ++x)
+                    if (now.getPixelAt (x, y) != disabledGenerate.getPixelAt (x, y))
+                        return true;
+
+            return false;
+        };
+
+        return clickUntil (scanButton, generateLooksDifferent)
+               && clickUntil (generateButton,
+                              [this] { return ! x11.findWindowsByTitle ("Kivrel Test Painter").empty(); });
+    }
+
+    /** Starts a run and waits until it has saved both documents. */
     bool generate()
     {
-        // The application handles the clicks in order, and the scan runs to its
-        // end inside the first, so Generate is enabled when the second arrives.
-        x11.clickAt (window, scanButton);
-        x11.clickAt (window, generateButton);
-
-        return testing_support::pumpUntil (
-            [this]
-            { return fxFile.loadFileAsString() != fxBefore && instrumentFile.loadFileAsString() != instrumentBefore; },
-            90000);
+        return startRun()
+               && testing_support::pumpUntil (
+                   [this] {
+                       return fxFile.loadFileAsString() != fxBefore
+                              && instrumentFile.loadFileAsString() != instrumentBefore;
+                   },
+                   90000);
     }
 
     testing_support::Sandbox sandbox;
@@ -89,14 +132,7 @@ std::map<juce::String, juce::String> readImages (const juce::File& file)
 
 TEST_F (EndToEnd, MakesEveryThumbnailItCanRecordsThemAndLeavesOnlyTheFailuresForTheNextScan)
 {
-    if (! generate())
-    {
-        const auto shot = juce::File ("/tmp/e2e-failure.png");
-        shot.deleteFile();
-        juce::FileOutputStream out (shot);
-        juce::PNGImageFormat().writeImageToStream (x11.grabScreen (x11.getScreenSize()), out);
-        FAIL() << "the run did not complete";
-    }
+    ASSERT_TRUE (generate()) << "the run did not complete";
 
     // Both documents are written whole, with CR LF line ends, and keep what the tool does not read.
     for (const auto& file : { fxFile, instrumentFile })
@@ -159,12 +195,7 @@ TEST_F (EndToEnd, MakesEveryThumbnailItCanRecordsThemAndLeavesOnlyTheFailuresFor
 
 TEST_F (EndToEnd, ClosingTheWindowDuringARunQuitsCleanlyLeavesNoMarkerAndSavesNothing)
 {
-    x11.clickAt (window, scanButton);
-    x11.clickAt (window, generateButton);
-
-    // Wait until the first plugin editor is on screen: the run is under way.
-    ASSERT_TRUE (testing_support::pumpUntil (
-        [this] { return ! x11.findWindowsByTitle ("Kivrel Test Painter").empty(); }, 20000));
+    ASSERT_TRUE (startRun()) << "the run did not start";
 
     x11.requestClose (window);
     ASSERT_TRUE (app.waitForProcessToFinish (20000));

@@ -5,6 +5,8 @@
 //   thumbgen-ui-driver wait-window <title> <width> <height> <seconds>
 //       waits until exactly one window with that title and client size has
 //       stayed put for a moment, and prints its id
+//   thumbgen-ui-driver wait-title <title> <seconds>
+//       waits until a window with that title is on screen
 //   thumbgen-ui-driver click <window> <x> <y>
 //   thumbgen-ui-driver close <window>          (WM_DELETE_WINDOW)
 //   thumbgen-ui-driver screenshot <window> <file.png>
@@ -114,6 +116,10 @@ int main (int argc, char** argv)
     if (command == "wait-window" && args.size() == 5)
         return waitWindow (x11, args[1], args[2].getIntValue(), args[3].getIntValue(), args[4].getIntValue());
 
+    if (command == "wait-title" && args.size() == 3)
+        return waitFor ([&] { return ! x11.findWindowsByTitle (args[1]).empty(); }, args[2].getIntValue() * 1000) ? 0
+                                                                                                                  : 1;
+
     if (command == "click" && args.size() == 4)
     {
         x11.clickAt (window, { args[2].getIntValue(), args[3].getIntValue() });
@@ -130,6 +136,7 @@ int main (int argc, char** argv)
         return screenshot (x11, window, juce::File::getCurrentWorkingDirectory().getChildFile (args[2]));
 
     std::cerr << "usage: thumbgen-ui-driver prepare-display | wait-window <title> <width> <height> <seconds>"
+                 " | wait-title <title> <seconds>"
                  " | click <window> <x> <y> | close <window> | screenshot <window> <file.png>\n";
     return 2;
 }
