@@ -94,10 +94,7 @@ void ProcessingQueue::processNext()
 {
     if (currentIndex >= (int) entries.size())
     {
-        const auto succeededCount = succeeded;
-        const auto failedCount = failed;
-
-        stop();
+        stop(); // leaves the counters as they are
 
         if (fxDocument != nullptr)
             fxDocument->save();
@@ -106,7 +103,7 @@ void ProcessingQueue::processNext()
             instrumentDocument->save();
 
         if (onComplete)
-            onComplete (succeededCount, failedCount);
+            onComplete (succeeded, failed);
 
         return;
     }

@@ -1,5 +1,7 @@
 #include "MainComponent.h"
 
+#include "plugins/PluginLoader.h"
+
 #include <BinaryData.h>
 
 namespace
@@ -141,9 +143,7 @@ void MainComponent::scanForPresets()
     presetsNeedingThumbnails.clear();
     logDisplay.clear(); // also clears the undo history
 
-    const auto hostDataFolder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                                    .getChildFile ("Kivrel")
-                                    .getChildFile ("Host");
+    const auto hostDataFolder = PluginLoader::getHostDataFolder();
 
     appendLog ("Scanning: " + hostDataFolder.getFullPathName());
 

@@ -1,28 +1,23 @@
 // The whole job as a user does it: the built executable in a sandbox home
 // folder with the host's favorites, plugin cache and presets for the test
 // plugins; "Scan for Presets" and "Generate Thumbnails" pressed on screen.
+#include "BlackBoxTest.h"
 #include "DemoHostFolder.h"
 #include "favorites/FavoritesDocument.h"
-#include "support/MessageLoop.h"
-#include "support/Sandbox.h"
-#include "support/X11Windows.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-const juce::String title ("Kivrel Host Favorites Thumbnail Generator");
-
 // Where the buttons are in the window (the main component's layout).
 const juce::Point<int> scanButton{ 70, 25 };
 const juce::Point<int> generateButton{ 210, 25 };
 
-class EndToEnd : public ::testing::Test
+class EndToEnd : public BlackBoxTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE (x11.isConnected());
         ASSERT_EQ (createDemoHostFolder (sandbox.getHome(), { TEST_PLUGIN_VST3_PATH, TEST_PLUGIN_VST2_PATH,
                                                               TEST_PLUGIN_SHELL_PATH, TEST_PLUGIN_NO_EDITOR_PATH }),
                    juce::String());
@@ -31,19 +26,7 @@ protected:
         instrumentBefore = instrumentFile.loadFileAsString();
         cacheBefore = testing_support::readBytes (host.getChildFile ("scannedplugins.xml"));
 
-        ASSERT_TRUE (app.start (THUMBGEN_APP_PATH, 0));
-        testing_support::SettledWindowTracker tracker (x11, title, 1100, 600);
-        ASSERT_TRUE (testing_support::pumpUntil ([&] { return tracker.isSettled(); }, 20000));
-        window = tracker.getWindow();
-    }
-
-    void TearDown() override
-    {
-        if (app.isRunning())
-        {
-            app.kill();
-            testing_support::pumpUntil ([this] { return x11.findWindowsByTitle (title).empty(); });
-        }
+        ASSERT_NO_FATAL_FAILURE (startApplication());
     }
 
     /** Clicks a point of the main window until the condition holds, as a user
@@ -102,11 +85,6 @@ protected:
                    },
                    90000);
     }
-
-    testing_support::Sandbox sandbox;
-    testing_support::X11Windows x11;
-    juce::ChildProcess app;
-    unsigned long window = 0;
 
     const juce::File host = sandbox.getHostDataFolder();
     const juce::File fxFile = host.getChildFile ("FXFavorites.xml");
