@@ -43,10 +43,26 @@ target_include_directories (juce_host_modules
     INTERFACE
         $<TARGET_PROPERTY:juce_host_modules,INCLUDE_DIRECTORIES>)
 
-find_package (PkgConfig REQUIRED)
-pkg_check_modules (THUMBGEN_SYSTEM_LIBS REQUIRED IMPORTED_TARGET libjpeg libpng zlib freetype2 fontconfig x11)
+# The image codecs and zlib, which Debian's JUCE takes from the system, and on
+# Linux the font and X11 libraries. thumbgen_system_libs carries them for every
+# target that compiles JUCE modules (the host library and the test plugins).
+add_library (thumbgen_system_libs INTERFACE)
 
-target_link_libraries (juce_host_modules PUBLIC PkgConfig::THUMBGEN_SYSTEM_LIBS)
+if (WIN32)
+    # Static libjpeg and libpng cross-built for this toolchain (see
+    # scripts/build-windows), MinGW's static zlib; JUCE's modules name the
+    # Windows system libraries themselves.
+    find_package (JPEG REQUIRED)
+    find_package (PNG REQUIRED)
+    find_package (ZLIB REQUIRED)
+    target_link_libraries (thumbgen_system_libs INTERFACE PNG::PNG JPEG::JPEG ZLIB::ZLIB)
+else()
+    find_package (PkgConfig REQUIRED)
+    pkg_check_modules (THUMBGEN_SYSTEM_LIBS REQUIRED IMPORTED_TARGET libjpeg libpng zlib freetype2 fontconfig x11)
+    target_link_libraries (thumbgen_system_libs INTERFACE PkgConfig::THUMBGEN_SYSTEM_LIBS)
+endif()
+
+target_link_libraries (juce_host_modules PUBLIC thumbgen_system_libs)
 
 # JUCE's own warnings are not ours to fix.
 set_target_properties (juce_host_modules PROPERTIES UNITY_BUILD OFF)

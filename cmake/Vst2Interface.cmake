@@ -10,7 +10,10 @@
 # given their classic sizes, and exposes it under the names JUCE includes.
 # The copy is made at configure time from whatever fst version is installed.
 
-find_path (FST_INCLUDE_DIR NAMES pluginterfaces/fst/fst.h REQUIRED)
+# fst is a host package of headers only; a cross build's find-root rules would
+# hide it, so /usr/include is searched directly. Only the generated copy below
+# reaches the compiler.
+find_path (FST_INCLUDE_DIR NAMES pluginterfaces/fst/fst.h PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 
 set (VST2_INTERFACE_DIR "${CMAKE_BINARY_DIR}/vst2-interface")
 set (_fst_header "${FST_INCLUDE_DIR}/pluginterfaces/fst/fst.h")

@@ -3,6 +3,55 @@
 #include "ui/MainComponent.h"
 
 #include <BinaryData.h>
+#include <ProductInfo.h>
+
+#if JUCE_WINDOWS
+#include <windows.h>
+#endif
+
+namespace
+{
+#if JUCE_WINDOWS
+bool isRunningUnderWine()
+{
+    const auto ntdll = GetModuleHandleW (L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress (ntdll, "wine_get_version") != nullptr;
+}
+
+/** JUCE 7.0.5 hands a window's repaints to Windows when the display reports a
+    vertical blank. Under Wine that report never comes (its DXGI WaitForVBlank
+    does not wait), so windows would stop redrawing after their first paint;
+    this timer hands the pending repaints over instead. Windows itself does not
+    need it.
+*/
+class WineRepaintFlusher final : public juce::Timer
+{
+public:
+    WineRepaintFlusher()
+    {
+        startTimerHz (30);
+    }
+
+private:
+    void timerCallback() override
+    {
+        for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+            if (auto* peer = juce::ComponentPeer::getPeer (i))
+                peer->performAnyPendingRepaintsNow();
+    }
+};
+#endif
+
+std::unique_ptr<juce::Timer> makeRepaintFlusher()
+{
+#if JUCE_WINDOWS
+    if (isRunningUnderWine())
+        return std::make_unique<WineRepaintFlusher>();
+#endif
+
+    return {};
+}
+} // namespace
 
 FavoriteThumbnailGeneratorApplication::~FavoriteThumbnailGeneratorApplication()
 {
@@ -11,12 +60,12 @@ FavoriteThumbnailGeneratorApplication::~FavoriteThumbnailGeneratorApplication()
 
 const juce::String FavoriteThumbnailGeneratorApplication::getApplicationName()
 {
-    return "Kivrel Host Favorites Thumbnail Generator";
+    return THUMBGEN_PRODUCT_NAME;
 }
 
 const juce::String FavoriteThumbnailGeneratorApplication::getApplicationVersion()
 {
-    return "1.0.0";
+    return THUMBGEN_VERSION_STRING;
 }
 
 bool FavoriteThumbnailGeneratorApplication::moreThanOneInstanceAllowed()
@@ -27,10 +76,12 @@ bool FavoriteThumbnailGeneratorApplication::moreThanOneInstanceAllowed()
 void FavoriteThumbnailGeneratorApplication::initialise (const juce::String&)
 {
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
+    repaintFlusher = makeRepaintFlusher();
 }
 
 void FavoriteThumbnailGeneratorApplication::shutdown()
 {
+    repaintFlusher.reset();
     mainWindow.reset();
 }
 

@@ -24,8 +24,31 @@ void PluginLoader::runStartupSteps()
     checkForCrashedPlugin(); // after the list is read, which would otherwise drop what this adds
 }
 
+namespace
+{
+juce::File& hostDataFolderOverride()
+{
+    static juce::File folder;
+    return folder;
+}
+} // namespace
+
+PluginLoader::ScopedHostDataFolderOverride::ScopedHostDataFolderOverride (const juce::File& folder)
+{
+    jassert (hostDataFolderOverride() == juce::File());
+    hostDataFolderOverride() = folder;
+}
+
+PluginLoader::ScopedHostDataFolderOverride::~ScopedHostDataFolderOverride()
+{
+    hostDataFolderOverride() = juce::File();
+}
+
 juce::File PluginLoader::getHostDataFolder()
 {
+    if (hostDataFolderOverride() != juce::File())
+        return hostDataFolderOverride();
+
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
         .getChildFile ("Kivrel")
         .getChildFile ("Host");

@@ -20,6 +20,28 @@ const juce::PluginDescription* findByName (const std::vector<juce::PluginDescrip
     return nullptr;
 }
 
+/** The path that the formats are given for a plugin path. Windows VST3 plugins
+    are installed either as a single module file or as a bundle folder
+    (<name>.vst3/Contents/x86_64-win/<name>.vst3), and the host records the
+    bundle's path; JUCE 7.0.5 loads a Windows VST3 only from its module file, so
+    a bundle stands for the module inside it. On Linux JUCE finds the module
+    inside a bundle itself.
+*/
+juce::String modulePathFor (const juce::String& pluginPath)
+{
+#if JUCE_WINDOWS
+    const juce::File file (pluginPath);
+
+    if (file.hasFileExtension ("vst3") && file.isDirectory())
+        return file.getChildFile ("Contents")
+            .getChildFile ("x86_64-win")
+            .getChildFile (file.getFileName())
+            .getFullPathName();
+#endif
+
+    return pluginPath;
+}
+
 std::vector<juce::PluginDescription> toVector (const juce::Array<juce::PluginDescription>& types)
 {
     return { types.begin(), types.end() };
@@ -34,18 +56,19 @@ std::vector<juce::PluginDescription> PluginLoader::scanPluginFile (const juce::S
         return {};
     }
 
-    const juce::File file (pluginPath);
+    const auto modulePath = modulePathFor (pluginPath);
+    const juce::File file (modulePath);
 
     if (! file.exists())
     {
-        log ("ERROR: Plugin file does not exist: " + pluginPath);
+        log ("ERROR: Plugin file does not exist: " + modulePath);
         return {};
     }
 
     std::vector<juce::PluginDescription> cached;
 
     for (const auto& type : knownPlugins.getTypes())
-        if (type.fileOrIdentifier == pluginPath)
+        if (type.fileOrIdentifier == modulePath)
             cached.push_back (type);
 
     if (! cached.empty())
@@ -68,7 +91,7 @@ std::vector<juce::PluginDescription> PluginLoader::scanPluginFile (const juce::S
         {
             const auto types = knownPlugins.getTypes();
 
-            if (index < types.size() && types.getReference (index).fileOrIdentifier == pluginPath)
+            if (index < types.size() && types.getReference (index).fileOrIdentifier == modulePath)
                 knownPlugins.removeType (types.getReference (index));
         }
     }
@@ -79,7 +102,7 @@ std::vector<juce::PluginDescription> PluginLoader::scanPluginFile (const juce::S
 
     for (auto* format : formatManager.getFormats())
     {
-        format->findAllTypesForFile (found, pluginPath);
+        format->findAllTypesForFile (found, modulePath);
 
         if (! found.isEmpty())
             break;

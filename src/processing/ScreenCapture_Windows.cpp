@@ -17,7 +17,9 @@ juce::Image captureWindowImage (juce::DocumentWindow* window)
     const auto handle = static_cast<HWND> (peer->getNativeHandle());
 
     RECT windowRect{};
-    GetWindowRect (handle, &windowRect);
+
+    if (! GetWindowRect (handle, &windowRect))
+        return {};
 
     const auto width = (int) (windowRect.right - windowRect.left);
     const auto height = (int) (windowRect.bottom - windowRect.top);
@@ -31,25 +33,48 @@ juce::Image captureWindowImage (juce::DocumentWindow* window)
         return {};
 
     auto memoryDC = CreateCompatibleDC (screenDC);
-    auto bitmap = CreateCompatibleBitmap (screenDC, width, height);
-    auto oldBitmap = SelectObject (memoryDC, bitmap);
+    auto bitmap = memoryDC != nullptr ? CreateCompatibleBitmap (screenDC, width, height) : nullptr;
+    auto oldBitmap = bitmap != nullptr ? SelectObject (memoryDC, bitmap) : nullptr;
 
-    BitBlt (memoryDC, 0, 0, width, height, screenDC, windowRect.left, windowRect.top, SRCCOPY);
-
-    juce::Image result (juce::Image::RGB, width, height, false, juce::NativeImageType());
+    // A screen that cannot be read gives no image rather than a black one.
+    auto copied = oldBitmap != nullptr
+                  && BitBlt (memoryDC, 0, 0, width, height, screenDC, windowRect.left, windowRect.top, SRCCOPY);
 
     juce::HeapBlock<juce::uint8> buffer ((size_t) width * (size_t) height * 4, true);
 
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof (BITMAPINFOHEADER);
-    header.biWidth = width;
-    header.biHeight = -height; // top-down rows
-    header.biPlanes = 1;
-    header.biBitCount = 32;
-    header.biCompression = BI_RGB;
+    if (copied)
+    {
+        BITMAPINFOHEADER header{};
+        header.biSize = sizeof (BITMAPINFOHEADER);
+        header.biWidth = width;
+        header.biHeight = -height; // top-down rows
+        header.biPlanes = 1;
+        header.biBitCount = 32;
+        header.biCompression = BI_RGB;
 
-    GetDIBits (memoryDC, bitmap, 0, (UINT) height, buffer.get(), reinterpret_cast<BITMAPINFO*> (&header),
-               DIB_RGB_COLORS);
+        // The bitmap must not be selected into a DC while GetDIBits reads it.
+        SelectObject (memoryDC, oldBitmap);
+        oldBitmap = nullptr;
+        copied = GetDIBits (memoryDC, bitmap, 0, (UINT) height, buffer.get(), reinterpret_cast<BITMAPINFO*> (&header),
+                            DIB_RGB_COLORS)
+                 == height;
+    }
+
+    if (oldBitmap != nullptr)
+        SelectObject (memoryDC, oldBitmap);
+
+    if (bitmap != nullptr)
+        DeleteObject (bitmap);
+
+    if (memoryDC != nullptr)
+        DeleteDC (memoryDC);
+
+    ReleaseDC (nullptr, screenDC);
+
+    if (! copied)
+        return {};
+
+    juce::Image result (juce::Image::RGB, width, height, false, juce::NativeImageType());
 
     {
         juce::Image::BitmapData pixels (result, juce::Image::BitmapData::writeOnly);
@@ -66,10 +91,6 @@ juce::Image captureWindowImage (juce::DocumentWindow* window)
         }
     }
 
-    SelectObject (memoryDC, oldBitmap);
-    DeleteObject (bitmap);
-    DeleteDC (memoryDC);
-    ReleaseDC (nullptr, screenDC);
     return result;
 }
 
