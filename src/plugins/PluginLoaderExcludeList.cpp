@@ -87,6 +87,14 @@ void PluginLoader::addToExcludeList (const juce::String& entry)
     const auto listFile = getExcludeListFile();
     listFile.getParentDirectory().createDirectory();
 
+    // A folder in the list's place is never replaced by the list (some file
+    // systems would let a replacement take the folder and its contents).
+    if (listFile.isDirectory())
+    {
+        log ("ERROR: Failed to write to exclude list file: " + listFile.getFullPathName());
+        return;
+    }
+
     // Built from the file as it is now, so that entries added by hand since
     // start-up survive the rewrite.
     juce::String text;

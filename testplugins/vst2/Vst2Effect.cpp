@@ -1,7 +1,7 @@
 #include "Vst2Effect.h"
 
+#include "PictureWindow.h"
 #include "TestPluginReport.h"
-#include "X11PictureWindow.h"
 
 #include <algorithm>
 #include <cstring>
@@ -155,8 +155,7 @@ VstIntPtr Vst2Effect::dispatch (int opcode, int index, VstIntPtr value, void* pt
             if (info.editorPicture == nullptr)
                 return 0;
 
-            editor =
-                X11PictureWindow::open ((unsigned long) reinterpret_cast<std::uintptr_t> (ptr), *info.editorPicture);
+            editor = PictureWindow::open (ptr, *info.editorPicture);
             return editor != nullptr ? 1 : 0;
 
         case effEditClose:

@@ -13,7 +13,11 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#define KIVREL_VST2_EXPORT extern "C" __declspec(dllexport)
+#else
 #define KIVREL_VST2_EXPORT extern "C" __attribute__ ((visibility ("default")))
+#endif
 
 namespace kivrel_vst2
 {
@@ -39,7 +43,7 @@ struct Vst2PluginInfo
     std::vector<ShellEntry> shellEntries;
 };
 
-class X11PictureWindow;
+class PictureWindow;
 
 /** One plugin instance: a stereo pass-through effect that answers the host's
     questions from its Vst2PluginInfo, keeps an opaque state chunk, shows its
@@ -77,6 +81,6 @@ private:
     std::vector<char> chunk;
     std::size_t nextShellEntry = 0;
     ERect editorRect{};
-    std::unique_ptr<X11PictureWindow> editor;
+    std::unique_ptr<PictureWindow> editor;
 };
 } // namespace kivrel_vst2

@@ -3,6 +3,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <cstdint>
+
 namespace kivrel_vst2
 {
 namespace
@@ -47,6 +49,12 @@ unsigned long scaleToMask (std::uint32_t component, unsigned long mask)
     return ((component * maxValue + 127u) / 255u) << shift;
 }
 } // namespace
+
+std::unique_ptr<PictureWindow> PictureWindow::open (void* parentWindow, const vst2_pictures::Picture& picture)
+{
+    // effEditOpen passes the X11 window id as a pointer-sized integer.
+    return X11PictureWindow::open ((unsigned long) reinterpret_cast<std::uintptr_t> (parentWindow), picture);
+}
 
 std::unique_ptr<X11PictureWindow> X11PictureWindow::open (unsigned long parentWindow,
                                                           const vst2_pictures::Picture& picture)

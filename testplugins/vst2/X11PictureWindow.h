@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Vst2Pictures.h"
+#include "PictureWindow.h"
 
 #include <memory>
 
@@ -15,19 +15,16 @@ namespace kivrel_vst2
     clears or uncovers the window; it is drawn again on every Expose and idle
     call as well.
 */
-class X11PictureWindow final
+class X11PictureWindow final : public PictureWindow
 {
 public:
     /** Opens the window inside the host's window; nullptr when X refuses. */
     static std::unique_ptr<X11PictureWindow> open (unsigned long parentWindow, const vst2_pictures::Picture& picture);
 
-    ~X11PictureWindow();
+    ~X11PictureWindow() override;
 
     /** Handles the events that wait on the connection and draws the picture again. */
-    void idle();
-
-    X11PictureWindow (const X11PictureWindow&) = delete;
-    X11PictureWindow& operator= (const X11PictureWindow&) = delete;
+    void idle() override;
 
 private:
     X11PictureWindow (::_XDisplay* display, const vst2_pictures::Picture& picture);

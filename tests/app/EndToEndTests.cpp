@@ -18,8 +18,9 @@ class EndToEnd : public BlackBoxTest
 protected:
     void SetUp() override
     {
-        ASSERT_EQ (createDemoHostFolder (sandbox.getHome(), { TEST_PLUGIN_VST3_PATH, TEST_PLUGIN_VST2_PATH,
-                                                              TEST_PLUGIN_SHELL_PATH, TEST_PLUGIN_NO_EDITOR_PATH }),
+        ASSERT_EQ (createDemoHostFolder (sandbox.getHome(), host,
+                                         { TEST_PLUGIN_VST3_PATH, TEST_PLUGIN_VST2_PATH, TEST_PLUGIN_SHELL_PATH,
+                                           TEST_PLUGIN_NO_EDITOR_PATH }),
                    juce::String());
 
         fxBefore = fxFile.loadFileAsString();

@@ -5,7 +5,10 @@
 
 #include <csignal>
 #include <map>
+
+#if ! JUCE_WINDOWS
 #include <sys/resource.h>
+#endif
 
 namespace
 {
@@ -54,6 +57,7 @@ juce::String readText (const juce::File& file)
     return juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
 }
 
+#if ! JUCE_WINDOWS
 /** Makes every write to a file of this process fail (as a full disk would) while it lives. */
 class FileSizeLimitOfZero final
 {
@@ -79,6 +83,8 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (FileSizeLimitOfZero)
 };
+#endif
+
 } // namespace
 
 TEST_F (FavoritesDocumentTest, CollectsExactlyTheFavoritesThatNeedAThumbnail)
@@ -301,6 +307,9 @@ TEST_F (FavoritesDocumentTest, DoesNotRecreateADocumentRemovedAfterLoading)
     EXPECT_FALSE (file.exists());
 }
 
+// Both failures are made with POSIX means (a file-size limit, the longest file
+// name of the file system); Windows has neither in this form.
+#if ! JUCE_WINDOWS
 TEST_F (FavoritesDocumentTest, LeavesTheOldDocumentWholeWhenTheNewOneCannotBeWritten)
 {
     // The longest file name the file system allows: the temporary file that the
@@ -352,3 +361,4 @@ TEST_F (FavoritesDocumentTest, LeavesTheOldDocumentWholeWhenTheNewOneCannotBeWri
         file.deleteFile();
     }
 }
+#endif

@@ -43,7 +43,9 @@ protected:
 
     juce::String withSandboxPaths (const juce::String& text) const
     {
-        return text.replace ("$HOST", sandbox.getHostDataFolder().getFullPathName())
+        // Written with the platform's separator, as the tool writes paths.
+        return text.replace ("$IMAGES/", getImages().getFullPathName() + juce::File::getSeparatorString())
+            .replace ("$HOST", sandbox.getHostDataFolder().getFullPathName())
             .replace ("$IMAGES", getImages().getFullPathName());
     }
 

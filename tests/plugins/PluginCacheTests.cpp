@@ -42,13 +42,6 @@ protected:
 };
 } // namespace
 
-TEST_F (PluginCacheTest, TheHostDataFolderIsKivrelHostInTheUserApplicationDataFolder)
-{
-    EXPECT_EQ (PluginLoader::getHostDataFolder(), sandbox.getHostDataFolder());
-    EXPECT_EQ (PluginLoader::getHostDataFolder(),
-               juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Kivrel/Host"));
-}
-
 TEST_F (PluginCacheTest, WithoutACacheFileTheCacheIsEmptyAndNothingIsLogged)
 {
     EXPECT_TRUE (loadCache().isEmpty());

@@ -237,3 +237,22 @@ TEST (PluginLoaderLifecycle, DestructionDeletesTheMarkerAndUnloadsEditorFirst)
                juce::StringArray ("marker written", "editor deleted", "resources released", "instance deleted"));
     EXPECT_FALSE (markerFile().exists());
 }
+
+// Tests must never touch the user's own host data: on Windows the folder comes
+// from the shell, whatever the environment says, so the sandbox moves it for
+// the loader itself.
+TEST (PluginLoaderLifecycle, TheHostDataFolderIsTheSandboxsWhileOneLivesAndTheUsersOwnOtherwise)
+{
+    const auto usersOwn = PluginLoader::getHostDataFolder();
+    EXPECT_EQ (usersOwn,
+               juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Kivrel/Host"));
+
+    {
+        const testing_support::Sandbox sandbox;
+        EXPECT_EQ (PluginLoader::getHostDataFolder(), sandbox.getHostDataFolder());
+        EXPECT_TRUE (sandbox.getHostDataFolder().isAChildOf (sandbox.getHome()));
+        EXPECT_EQ (markerFile().getParentDirectory(), sandbox.getHostDataFolder());
+    }
+
+    EXPECT_EQ (PluginLoader::getHostDataFolder(), usersOwn);
+}

@@ -198,7 +198,7 @@ TEST (PluginResolution, ALookupByNameTakesTheCachedPluginWithAnEqualNameBeforeAn
         { vst2Path,
           "",
           false,
-          { "Using cached plugin data for: KivrelTestVST2.so", "Found plugin: KivrelTestVST2",
+          { "Using cached plugin data for: " + juce::File (vst2Path).getFileName(), "Found plugin: KivrelTestVST2",
             "Loading: KivrelTestVST2 by Kivrel Test Labs", "Plugin loaded successfully: Kivrel Test VST2" },
           "Kivrel Test VST2",
           vst2Path },
@@ -317,3 +317,44 @@ TEST (PluginResolution, EveryFailureUnloadsThePreviousPluginAndReportsWhyWithIts
         EXPECT_EQ (reportSince (report, reportedBefore), juce::StringArray()) << "plugin code ran";
     }
 }
+
+#if JUCE_WINDOWS
+// A Windows VST3 plugin is installed as a bundle folder (the painter's form) or
+// as its bare module file, and the host records either path.
+TEST (PluginResolution, AWindowsVst3BundleStandsForTheModuleInsideIt)
+{
+    const auto module =
+        juce::File (vst3Path).getChildFile ("Contents\\x86_64-win\\Kivrel Test Painter.vst3").getFullPathName();
+
+    checkSuccessfulLoad ({ module,
+                           "Kivrel Test Painter",
+                           false,
+                           { "Scanning plugin file: " + module, "Found plugin: Kivrel Test Painter",
+                             "Matched plugin: Kivrel Test Painter", "Loading: Kivrel Test Painter by Kivrel Test Labs",
+                             "Plugin loaded successfully: Kivrel Test Painter" },
+                           "Kivrel Test Painter",
+                           module },
+                         [] {});
+
+    // A bundle without its module: the error names the file that is missing.
+    const testing_support::Sandbox sandbox;
+    const auto bundle = sandbox.getHome().getChildFile ("Empty.vst3");
+    ASSERT_TRUE (bundle.getChildFile ("Contents\\x86_64-win").createDirectory());
+
+    PluginLoader loader;
+    MarkedLog log;
+    log.connect (loader);
+    loader.runStartupSteps();
+    log.clear();
+
+    const auto outcome = load (loader, bundle.getFullPathName(), "", false);
+
+    EXPECT_FALSE (outcome.success);
+    EXPECT_EQ (outcome.error, "Could not find plugin at path: " + bundle.getFullPathName());
+    EXPECT_EQ (log.lines,
+               juce::StringArray ("ERROR: Plugin file does not exist: "
+                                      + bundle.getChildFile ("Contents\\x86_64-win\\Empty.vst3").getFullPathName(),
+                                  "ERROR: No plugins found in file"));
+    EXPECT_EQ (loader.pluginInstance, nullptr);
+}
+#endif

@@ -6,13 +6,12 @@
 #include "processing/ProcessingQueue.h"
 #include "support/MessageLoop.h"
 #include "support/Sandbox.h"
+#include "support/ThumbnailPixels.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-constexpr int tolerance = 40; // JPEG at quality 0.85, and resampling at block edges
-
 struct Thumbnail
 {
     ProcessingQueue::ProcessingResult result;
@@ -51,20 +50,15 @@ Thumbnail makePainterThumbnail (const testing_support::Sandbox& sandbox, juce::u
     return thumbnail;
 }
 
-/** The thumbnail's pixel at the centre of an editor rectangle; the 500 by 250
-    editor fills the 600 by 300 thumbnail at a scale of 1.2.
-*/
+/** The thumbnail's pixel at a point of the 500 by 250 painter editor. */
 juce::Colour pixelAtEditorPoint (const juce::Image& image, int editorX, int editorY)
 {
-    return image.getPixelAt ((int) (editorX * 1.2), (int) (editorY * 1.2));
+    return testing_support::pixelAtEditorPoint (image, painter_picture::width, editorX, editorY);
 }
 
 void expectNear (juce::Colour actual, juce::uint32 expectedArgb, const char* what)
 {
-    const juce::Colour expected (expectedArgb);
-    EXPECT_NEAR (actual.getRed(), expected.getRed(), tolerance) << what;
-    EXPECT_NEAR (actual.getGreen(), expected.getGreen(), tolerance) << what;
-    EXPECT_NEAR (actual.getBlue(), expected.getBlue(), tolerance) << what;
+    testing_support::expectColourNear (actual, expectedArgb, what);
 }
 } // namespace
 

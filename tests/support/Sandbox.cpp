@@ -13,18 +13,21 @@ Sandbox::Sandbox()
     hadConfigHome = std::getenv ("XDG_CONFIG_HOME") != nullptr;
     previousConfigHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
 
-    setenv ("HOME", getHome().getFullPathName().toRawUTF8(), 1);
-    setenv ("XDG_CONFIG_HOME", getHome().getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    setEnvironmentVariable ("HOME", getHome().getFullPathName());
+    setEnvironmentVariable ("XDG_CONFIG_HOME", getHome().getChildFile (".config").getFullPathName());
+
+    hostDataFolder = std::make_unique<PluginLoader::ScopedHostDataFolderOverride> (getHostDataFolder());
 }
 
 Sandbox::~Sandbox()
 {
-    setenv ("HOME", previousHome.toRawUTF8(), 1);
+    hostDataFolder.reset();
+    setEnvironmentVariable ("HOME", previousHome);
 
     if (hadConfigHome)
-        setenv ("XDG_CONFIG_HOME", previousConfigHome.toRawUTF8(), 1);
+        setEnvironmentVariable ("XDG_CONFIG_HOME", previousConfigHome);
     else
-        unsetenv ("XDG_CONFIG_HOME");
+        removeEnvironmentVariable ("XDG_CONFIG_HOME");
 
     getHome().setReadOnly (false, true);
     getHome().deleteRecursively();
@@ -41,6 +44,24 @@ juce::File Sandbox::writeFile (const juce::String& relativePath, const juce::Str
     file.getParentDirectory().createDirectory();
     file.replaceWithText (text, false, false, nullptr);
     return file;
+}
+
+void setEnvironmentVariable (const char* name, const juce::String& value)
+{
+#if JUCE_WINDOWS
+    _putenv_s (name, value.toRawUTF8());
+#else
+    setenv (name, value.toRawUTF8(), 1);
+#endif
+}
+
+void removeEnvironmentVariable (const char* name)
+{
+#if JUCE_WINDOWS
+    _putenv_s (name, ""); // an empty value removes the variable
+#else
+    unsetenv (name);
+#endif
 }
 
 juce::MemoryBlock readBytes (const juce::File& file)

@@ -1,13 +1,18 @@
 #pragma once
 
+#include "plugins/PluginLoader.h"
+
 #include <juce_core/juce_core.h>
+
+#include <memory>
 
 namespace testing_support
 {
-/** A temporary home folder for one test. While it exists, HOME and
-    XDG_CONFIG_HOME of this process (and of the processes it starts) point into
-    it, so the host data folder is <sandbox>/.config/Kivrel/Host. The previous
-    values come back and the folder is deleted when the sandbox goes.
+/** A temporary home folder for one test. While it exists, the host data folder
+    of this process is <sandbox>/.config/Kivrel/Host on every platform (through
+    PluginLoader's override), and HOME and XDG_CONFIG_HOME point into the
+    sandbox, so that processes started on Linux use the same folder. The
+    previous values come back and the folder is deleted when the sandbox goes.
 */
 class Sandbox final
 {
@@ -26,11 +31,17 @@ public:
 
 private:
     juce::TemporaryFile home;
+    std::unique_ptr<PluginLoader::ScopedHostDataFolderOverride> hostDataFolder;
     juce::String previousHome, previousConfigHome;
     bool hadConfigHome = false;
 
     JUCE_DECLARE_NON_COPYABLE (Sandbox)
 };
+
+/** Sets or removes a variable of this process's environment, which the
+    processes it starts and the plugins it loads see as well. */
+void setEnvironmentVariable (const char* name, const juce::String& value);
+void removeEnvironmentVariable (const char* name);
 
 /** Reads a file's raw bytes, for byte-for-byte comparisons. */
 juce::MemoryBlock readBytes (const juce::File& file);

@@ -1,7 +1,9 @@
-#include "support/X11Windows.h"
-
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#if JUCE_LINUX
+#include "support/X11Windows.h"
+#endif
 
 namespace
 {
@@ -13,7 +15,9 @@ class JuceEnvironment final : public ::testing::Environment
 public:
     void SetUp() override
     {
+#if JUCE_LINUX
         testing_support::X11Windows::prepareDisplay();
+#endif
         initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
     }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "support/Sandbox.h"
 
-#include <cstdlib>
+#include <juce_core/juce_core.h>
 
 /** While alive, THUMBGEN_TEST_PLUGIN_REPORT names a fresh temporary file, so
     that the test plugins report what they see to it (see TestPluginReport.h).
@@ -12,12 +12,12 @@ class ScopedPluginReport final
 public:
     ScopedPluginReport()
     {
-        setenv ("THUMBGEN_TEST_PLUGIN_REPORT", file.getFile().getFullPathName().toRawUTF8(), 1);
+        testing_support::setEnvironmentVariable ("THUMBGEN_TEST_PLUGIN_REPORT", file.getFile().getFullPathName());
     }
 
     ~ScopedPluginReport()
     {
-        unsetenv ("THUMBGEN_TEST_PLUGIN_REPORT");
+        testing_support::removeEnvironmentVariable ("THUMBGEN_TEST_PLUGIN_REPORT");
         file.getFile().deleteFile();
     }
 

@@ -12,8 +12,11 @@
 #include <algorithm>
 #include <csignal>
 #include <set>
+
+#if ! JUCE_WINDOWS
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace
 {
@@ -302,6 +305,9 @@ TEST (TestPluginReport, EachPluginReportsItsCreationWithTheCrashMarkerAndItsPrep
     }
 }
 
+// A child process made with fork; on Windows the end-to-end test loads the
+// crasher in the real executable instead.
+#if ! JUCE_WINDOWS
 TEST (CrasherPlugin, LoadingItKillsTheProcessAfterReportingItsCreation)
 {
     const testing_support::Sandbox sandbox;
@@ -326,3 +332,4 @@ TEST (CrasherPlugin, LoadingItKillsTheProcessAfterReportingItsCreation)
     EXPECT_EQ (report.readLines(),
                juce::StringArray (juce::String ("created Kivrel Test Crasher marker=") + TEST_PLUGIN_CRASHER_PATH));
 }
+#endif

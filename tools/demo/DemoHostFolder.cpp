@@ -1,8 +1,7 @@
 #include "DemoHostFolder.h"
 
 #include "painter/PainterState.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "plugins/PluginLoader.h"
 
 namespace
 {
@@ -27,39 +26,24 @@ bool writePreset (const juce::File& file, const juce::String& pluginPath, const 
     return root.writeTo (file);
 }
 
+/** The host's plugin cache for the plugins, scanned as the tool scans a file. */
 juce::String createCache (const juce::File& cacheFile, const DemoPlugins& plugins)
 {
-    juce::AudioPluginFormatManager formats;
-    formats.addFormat (new juce::VSTPluginFormat());
-    formats.addFormat (new juce::VST3PluginFormat());
-
-    juce::KnownPluginList known;
+    PluginLoader scanner;
 
     for (const auto& path : { plugins.painterVst3, plugins.vst2, plugins.shell })
-    {
-        juce::OwnedArray<juce::PluginDescription> found;
-
-        for (auto* format : formats.getFormats())
-            if (found.isEmpty())
-                format->findAllTypesForFile (found, path);
-
-        if (found.isEmpty())
+        if (scanner.scanPluginFile (path).empty())
             return "Could not scan " + path;
 
-        for (auto* description : found)
-            known.addType (*description);
-    }
-
-    if (auto xml = known.createXml(); xml == nullptr || ! xml->writeTo (cacheFile))
+    if (auto xml = scanner.getKnownPlugins().createXml(); xml == nullptr || ! xml->writeTo (cacheFile))
         return "Could not write " + cacheFile.getFullPathName();
 
     return {};
 }
 } // namespace
 
-juce::String createDemoHostFolder (const juce::File& home, const DemoPlugins& plugins)
+juce::String createDemoHostFolder (const juce::File& home, const juce::File& hostFolder, const DemoPlugins& plugins)
 {
-    const auto hostFolder = home.getChildFile (".config/Kivrel/Host");
     const auto fxPresets = home.getChildFile ("Presets/FX");
     const auto instrumentPresets = home.getChildFile ("Presets/Instruments");
 

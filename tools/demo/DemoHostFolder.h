@@ -11,9 +11,9 @@ struct DemoPlugins
     juce::String noEditor;
 };
 
-/** Lays out an example user of the host in a home folder: the host data folder
-    (<home>/.config/Kivrel/Host) with both favorites documents and a plugin cache,
-    and preset files for the test plugins under <home>/Presets. The favorites
+/** Lays out an example user of the host: the host data folder (hostFolder)
+    with both favorites documents and a plugin cache, and preset files for the
+    test plugins under <home>/Presets. The favorites
     cover the ways a favorite can go: thumbnails made from files and from the
     cache, one regenerated at its own missing path, a shell sub-plugin chosen by
     name, and failures (no editor, missing plugin, broken preset).
@@ -21,7 +21,7 @@ struct DemoPlugins
     Needs JUCE's GUI subsystem (the cache is made by scanning the plugins).
     Returns an empty string on success, else what went wrong.
 */
-juce::String createDemoHostFolder (const juce::File& home, const DemoPlugins& plugins);
+juce::String createDemoHostFolder (const juce::File& home, const juce::File& hostFolder, const DemoPlugins& plugins);
 
 /** The band colours that the two painter presets store in their state. */
 constexpr juce::uint32 demoSunsetColour = 0xffff8000;

@@ -24,7 +24,8 @@ int main (int argc, char** argv)
         if (line.contains ("="))
             paths.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
 
-    const auto error = createDemoHostFolder (juce::File (argv[1]),
+    const juce::File home (argv[1]);
+    const auto error = createDemoHostFolder (home, home.getChildFile (".config/Kivrel/Host"),
                                              { paths["VST3"], paths["VST2"], paths["SHELL"], paths["NO_EDITOR"] });
 
     if (error.isNotEmpty())

@@ -1,0 +1,130 @@
+// The Windows form of the VST2 test plugins' editor: a child window of the
+// host's window that paints the picture with GDI.
+
+#include "PictureWindow.h"
+
+#include <windows.h>
+
+namespace kivrel_vst2
+{
+namespace
+{
+constexpr const wchar_t* windowClassName = L"KivrelTestVst2PictureWindow";
+
+COLORREF toColorRef (std::uint32_t rgb)
+{
+    return RGB ((rgb >> 16) & 0xffu, (rgb >> 8) & 0xffu, rgb & 0xffu);
+}
+
+void fill (HDC dc, int x, int y, int w, int h, std::uint32_t rgb)
+{
+    const RECT area{ x, y, x + w, y + h };
+    auto* brush = CreateSolidBrush (toColorRef (rgb));
+    FillRect (dc, &area, brush);
+    DeleteObject (brush);
+}
+
+void paintPicture (HDC dc, const vst2_pictures::Picture& picture)
+{
+    fill (dc, 0, 0, picture.width, picture.height, picture.background);
+
+    for (const auto& rect : picture.rects)
+        fill (dc, rect.x, rect.y, rect.w, rect.h, rect.rgb);
+}
+
+/** The module that holds this code, whichever plugin DLL it is linked into. */
+HINSTANCE thisModule()
+{
+    static const char addressInThisModule = 0;
+    HMODULE module = nullptr;
+    GetModuleHandleExW (GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                        reinterpret_cast<LPCWSTR> (&addressInThisModule), &module);
+    return module;
+}
+
+LRESULT CALLBACK windowProc (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message)
+    {
+        case WM_PAINT:
+        {
+            PAINTSTRUCT paint{};
+            auto* dc = BeginPaint (window, &paint);
+
+            if (const auto* picture =
+                    reinterpret_cast<const vst2_pictures::Picture*> (GetWindowLongPtrW (window, GWLP_USERDATA)))
+                paintPicture (dc, *picture);
+
+            EndPaint (window, &paint);
+            return 0;
+        }
+
+        case WM_ERASEBKGND:
+            return 1; // WM_PAINT covers every pixel
+
+        default:
+            return DefWindowProcW (window, message, wParam, lParam);
+    }
+}
+
+bool registerWindowClass()
+{
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof (windowClass);
+    windowClass.lpfnWndProc = windowProc;
+    windowClass.hInstance = thisModule();
+    windowClass.hCursor = LoadCursor (nullptr, IDC_ARROW);
+    windowClass.lpszClassName = windowClassName;
+
+    return RegisterClassExW (&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+class Win32PictureWindow final : public PictureWindow
+{
+public:
+    explicit Win32PictureWindow (HWND windowToOwn)
+        : window (windowToOwn)
+    {
+    }
+
+    ~Win32PictureWindow() override
+    {
+        // The host may already have destroyed its window, and ours with it.
+        if (IsWindow (window))
+            DestroyWindow (window);
+
+        // The class names this module's window procedure: it must not outlive
+        // the module. Refused while another instance's window still uses it.
+        UnregisterClassW (windowClassName, thisModule());
+    }
+
+    void idle() override
+    {
+        if (IsWindow (window))
+            RedrawWindow (window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    }
+
+private:
+    HWND window;
+};
+} // namespace
+
+std::unique_ptr<PictureWindow> PictureWindow::open (void* parentWindow, const vst2_pictures::Picture& picture)
+{
+    auto* parent = static_cast<HWND> (parentWindow);
+
+    if (parent == nullptr || ! IsWindow (parent) || ! registerWindowClass())
+        return {};
+
+    auto* window = CreateWindowExW (0, windowClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0,
+                                    picture.width, picture.height, parent, nullptr, thisModule(), nullptr);
+
+    if (window == nullptr)
+        return {};
+
+    SetWindowLongPtrW (window, GWLP_USERDATA, reinterpret_cast<LONG_PTR> (&picture));
+    InvalidateRect (window, nullptr, FALSE);
+    UpdateWindow (window);
+    return std::make_unique<Win32PictureWindow> (window);
+}
+} // namespace kivrel_vst2

@@ -1,0 +1,294 @@
+// The whole job as a Windows user does it: the built .exe started in a Wine
+// prefix whose user has the example host data folder in %APPDATA%\Kivrel\Host,
+// set up for the Windows test plugins; "Scan for Presets" and "Generate
+// Thumbnails" pressed; the thumbnails are the GDI copies of the editors.
+//
+// These tests write the real host data folder of the Windows user that runs
+// them, so they run only under Wine, in a prefix made for the test run.
+#include "DemoHostFolder.h"
+#include "favorites/FavoritesDocument.h"
+#include "painter/PainterPicture.h"
+#include "plugins/PluginLoader.h"
+#include "support/MessageLoop.h"
+#include "support/Sandbox.h"
+#include "support/ThumbnailPixels.h"
+#include "vst2/Vst2Pictures.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <windows.h>
+
+#include <map>
+
+namespace
+{
+const juce::String mainWindowTitle ("Kivrel Host Favorites Thumbnail Generator");
+
+// Where the buttons are in the main window's client area (the main component's layout).
+const juce::Point<int> scanButton{ 70, 25 };
+const juce::Point<int> generateButton{ 210, 25 };
+
+bool isRunningUnderWine()
+{
+    const auto ntdll = GetModuleHandleW (L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress (ntdll, "wine_get_version") != nullptr;
+}
+
+HWND findWindow (const juce::String& title)
+{
+    return FindWindowW (nullptr, title.toWideCharPointer());
+}
+
+/** A click at a point of a window's client area, as the window receives it. */
+void click (HWND window, juce::Point<int> point)
+{
+    const auto position = MAKELPARAM (point.x, point.y);
+    PostMessageW (window, WM_MOUSEMOVE, 0, position);
+    PostMessageW (window, WM_LBUTTONDOWN, MK_LBUTTON, position);
+    PostMessageW (window, WM_LBUTTONUP, 0, position);
+}
+
+/** name attribute -> image attribute of every favorite in a document. */
+std::map<juce::String, juce::String> readImages (const juce::File& file)
+{
+    std::map<juce::String, juce::String> images;
+
+    if (const auto root = juce::parseXML (file))
+        for (auto* group : root->getChildWithTagNameIterator ("kvrgroup"))
+            for (auto* preset : group->getChildWithTagNameIterator ("kvrpreset"))
+                images[preset->getStringAttribute ("name")] = preset->getStringAttribute ("image", "(none)");
+
+    return images;
+}
+
+bool isWindowsPath (const juce::String& path)
+{
+    return path.length() > 3 && juce::CharacterFunctions::isLetter (path[0]) && path.substring (1, 3) == ":\\"
+           && ! path.containsChar ('/');
+}
+
+void expectVst2Picture (const juce::Image& thumbnail, const vst2_pictures::Picture& picture, const juce::String& what)
+{
+    using testing_support::expectColourNear;
+    using testing_support::pixelAtEditorPoint;
+
+    expectColourNear (pixelAtEditorPoint (thumbnail, picture.width, 5, 5), 0xff000000u | picture.background,
+                      what + ": background");
+
+    for (const auto& rect : picture.rects)
+        expectColourNear (pixelAtEditorPoint (thumbnail, picture.width, rect.x + rect.w / 2, rect.y + rect.h / 2),
+                          0xff000000u | rect.rgb, what + ": rectangle");
+}
+
+void expectPainterPicture (const juce::Image& thumbnail, juce::uint32 bandColour, const juce::String& what)
+{
+    using testing_support::expectColourNear;
+    using testing_support::pixelAtEditorPoint;
+    constexpr auto width = painter_picture::width;
+
+    expectColourNear (pixelAtEditorPoint (thumbnail, width, 10, 10), painter_picture::background,
+                      what + ": background");
+
+    for (const auto& block : painter_picture::blocks)
+        expectColourNear (pixelAtEditorPoint (thumbnail, width, block.x + block.w / 2, block.y + block.h / 2),
+                          block.argb, what + ": block");
+
+    expectColourNear (
+        pixelAtEditorPoint (thumbnail, width, 250, (painter_picture::bandTop + painter_picture::height) / 2),
+        bandColour, what + ": band");
+}
+
+class WindowsEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! isRunningUnderWine())
+            GTEST_SKIP() << "writes the Windows user's own host data folder: runs only in a Wine prefix of its own";
+
+        ASSERT_TRUE (host.getFullPathName().endsWith ("\\AppData\\Roaming\\Kivrel\\Host")) << host.getFullPathName();
+        ASSERT_TRUE (host.deleteRecursively());
+        ASSERT_TRUE (home.deleteRecursively());
+    }
+
+    void TearDown() override
+    {
+        if (app.isRunning())
+        {
+            app.kill();
+            testing_support::pumpUntil ([] { return findWindow (mainWindowTitle) == nullptr; });
+        }
+
+        home.deleteRecursively();
+    }
+
+    /** Starts the executable and waits for its main window; use with ASSERT_NO_FATAL_FAILURE. */
+    void startApplication()
+    {
+        ASSERT_TRUE (testing_support::pumpUntil ([] { return findWindow (mainWindowTitle) == nullptr; }))
+            << "a window of an earlier run is still open";
+        ASSERT_TRUE (app.start (juce::StringArray (THUMBGEN_APP_PATH), 0));
+        ASSERT_TRUE (testing_support::pumpUntil (
+            [this]
+            {
+                window = findWindow (mainWindowTitle);
+                return window != nullptr && IsWindowVisible (window);
+            },
+            30000))
+            << "no window titled '" << mainWindowTitle << "' appeared";
+    }
+
+    /** Presses Scan, then Generate, again and again as a user clicks again when
+        nothing happened, until the run shows that it started.
+    */
+    bool startRun (const std::function<bool()>& runHasStarted)
+    {
+        for (int attempt = 0; attempt < 8; ++attempt)
+        {
+            click (window, scanButton);
+
+            if (testing_support::pumpUntil (runHasStarted, 1000))
+                return true;
+
+            click (window, generateButton);
+
+            if (testing_support::pumpUntil (runHasStarted, 3000))
+                return true;
+        }
+
+        return false;
+    }
+
+    const juce::File host = PluginLoader::getHostDataFolder();
+    const juce::File home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("thumbgen-user");
+    const juce::File marker = host.getChildFile ("ThumbnailGenerator-Loading.txt");
+    juce::ChildProcess app;
+    HWND window = nullptr;
+};
+} // namespace
+
+TEST_F (WindowsEndToEnd, MakesEachThumbnailFromTheEditorOnScreenAndRecordsItsWindowsPath)
+{
+    ASSERT_EQ (createDemoHostFolder (home, host,
+                                     { TEST_PLUGIN_VST3_PATH, TEST_PLUGIN_VST2_PATH, TEST_PLUGIN_SHELL_PATH,
+                                       TEST_PLUGIN_NO_EDITOR_PATH }),
+               juce::String());
+
+    const auto fxFile = host.getChildFile ("FXFavorites.xml");
+    const auto instrumentFile = host.getChildFile ("InstFavorites.xml");
+    const auto fxBefore = fxFile.loadFileAsString();
+    const auto instrumentBefore = instrumentFile.loadFileAsString();
+    const auto cacheBefore = testing_support::readBytes (host.getChildFile ("scannedplugins.xml"));
+
+    ASSERT_NO_FATAL_FAILURE (startApplication());
+
+    // The first favorite is a painter preset: its editor's window shows the run has begun.
+    ASSERT_TRUE (startRun ([] { return findWindow ("Kivrel Test Painter") != nullptr; })) << "the run did not start";
+    ASSERT_TRUE (testing_support::pumpUntil (
+        [&] { return fxFile.loadFileAsString() != fxBefore && instrumentFile.loadFileAsString() != instrumentBefore; },
+        120000))
+        << "the run did not complete";
+
+    const auto thumbnails = host.getChildFile ("Images").getChildFile ("Favorites");
+    const auto fx = readImages (fxFile);
+    const auto instruments = readImages (instrumentFile);
+
+    const std::map<juce::String, juce::String> expectedFx{
+        { "Sunset", thumbnails.getChildFile ("Painter Sunset.jpg").getFullPathName() },
+        { "Ocean", home.getChildFile ("Pictures").getChildFile ("Ocean.jpg").getFullPathName() },
+        { "Done", home.getChildFile ("Pictures").getChildFile ("Already There.jpg").getFullPathName() },
+        { "VST2", thumbnails.getChildFile ("Classic VST2.jpg").getFullPathName() },
+        { "Silent", "(none)" }, // no editor
+        { "Gone", "(none)" },   // plugin file missing
+        { "Factory bank", "(none)" },
+    };
+    const std::map<juce::String, juce::String> expectedInstruments{
+        { "Beta", thumbnails.getChildFile ("Shell Beta Lead.jpg").getFullPathName() },
+        { "Gamma", thumbnails.getChildFile ("Kivrel Shell Gamma.jpg").getFullPathName() }, // by name, from the cache
+        { "Broken", "(none)" },                                                            // preset does not parse
+    };
+    EXPECT_EQ (fx, expectedFx);
+    EXPECT_EQ (instruments, expectedInstruments);
+
+    struct ExpectedThumbnail
+    {
+        juce::String path;
+        std::function<void (const juce::Image&, const juce::String&)> check;
+    };
+
+    const std::vector<ExpectedThumbnail> expectedThumbnails{
+        { expectedFx.at ("Sunset"),
+          [] (auto& image, auto& what) { expectPainterPicture (image, demoSunsetColour, what); } },
+        { expectedFx.at ("Ocean"),
+          [] (auto& image, auto& what) { expectPainterPicture (image, demoOceanColour, what); } },
+        { expectedFx.at ("VST2"),
+          [] (auto& image, auto& what) { expectVst2Picture (image, vst2_pictures::testVst2, what); } },
+        { expectedInstruments.at ("Beta"),
+          [] (auto& image, auto& what) { expectVst2Picture (image, vst2_pictures::shellBeta, what); } },
+        { expectedInstruments.at ("Gamma"),
+          [] (auto& image, auto& what) { expectVst2Picture (image, vst2_pictures::shellGamma, what); } },
+    };
+
+    for (const auto& expected : expectedThumbnails)
+    {
+        SCOPED_TRACE (expected.path);
+        EXPECT_TRUE (isWindowsPath (expected.path));
+        const juce::File file (expected.path);
+        ASSERT_TRUE (file.existsAsFile());
+        EXPECT_TRUE (juce::JPEGImageFormat().canUnderstand (*file.createInputStream()));
+
+        const auto image = juce::ImageFileFormat::loadFrom (file);
+        ASSERT_TRUE (image.isValid());
+        EXPECT_EQ (image.getWidth(), 600);
+        EXPECT_EQ (image.getHeight(), 300);
+        expected.check (image, file.getFileName());
+    }
+
+    // The failures are what a new scan would list again.
+    FavoritesDocument fxDocument, instrumentDocument;
+    ASSERT_TRUE (fxDocument.load (fxFile));
+    ASSERT_TRUE (instrumentDocument.load (instrumentFile));
+    juce::StringArray stillNeeded;
+
+    for (const auto& entry : fxDocument.findPresetsNeedingThumbnails())
+        stillNeeded.add (juce::File (entry.presetFile).getFileNameWithoutExtension());
+    for (const auto& entry : instrumentDocument.findPresetsNeedingThumbnails())
+        stillNeeded.add (juce::File (entry.presetFile).getFileNameWithoutExtension());
+
+    EXPECT_EQ (stillNeeded, juce::StringArray ("Silent Helper", "Vanished Reverb", "Broken Pad"));
+
+    EXPECT_FALSE (marker.exists());
+    EXPECT_EQ (testing_support::readBytes (host.getChildFile ("scannedplugins.xml")), cacheBefore);
+    EXPECT_TRUE (app.isRunning());
+}
+
+TEST_F (WindowsEndToEnd, APluginThatCrashesTheToolIsExcludedAtTheNextStart)
+{
+    const juce::String crasherPath (TEST_PLUGIN_CRASHER_PATH);
+    const auto preset = home.getChildFile ("Presets").getChildFile ("Crash.kpreset");
+    juce::XmlElement presetXml ("preset");
+    presetXml.setAttribute ("pluginPath", crasherPath);
+    presetXml.setAttribute ("pluginName", "Kivrel Test Crasher");
+    ASSERT_TRUE (preset.getParentDirectory().createDirectory());
+    ASSERT_TRUE (presetXml.writeTo (preset));
+
+    ASSERT_TRUE (host.createDirectory());
+    ASSERT_TRUE (host.getChildFile ("FXFavorites.xml")
+                     .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<kvrfavorites><kvrgroup "
+                                       "name=\"Danger\"><kvrpreset name=\"Crash\" file=\""
+                                       + preset.getFullPathName() + "\"/></kvrgroup></kvrfavorites>\r\n"));
+
+    ASSERT_NO_FATAL_FAILURE (startApplication());
+    ASSERT_TRUE (startRun ([this] { return ! app.isRunning(); })) << "the tool did not load the crasher";
+    EXPECT_NE (app.getExitCode(), 0u);
+
+    // The marker names the plugin that was loading when the process died.
+    ASSERT_EQ (marker.loadFileAsString(), crasherPath);
+    EXPECT_FALSE (host.getChildFile ("Plugin-Exclude-List.txt").exists());
+
+    ASSERT_NO_FATAL_FAILURE (startApplication());
+    const auto excludeList = host.getChildFile ("Plugin-Exclude-List.txt");
+    ASSERT_TRUE (testing_support::pumpUntil ([&] { return ! marker.exists(); }, 20000));
+    EXPECT_EQ (juce::StringArray::fromLines (excludeList.loadFileAsString().trim()), juce::StringArray (crasherPath));
+}
