@@ -69,7 +69,8 @@ TEST_F (PluginFileScanTest, AnUnchangedCachedFileIsAnsweredFromTheCacheWithoutLo
 
     const auto result = loader.scanPluginFile (path);
 
-    EXPECT_EQ (log.lines, juce::StringArray ("Using cached plugin data for: KivrelTestVST2.so"));
+    EXPECT_EQ (log.lines,
+               juce::StringArray ("Using cached plugin data for: " + juce::File (TEST_PLUGIN_VST2_PATH).getFileName()));
     EXPECT_EQ (namesOf (result), juce::StringArray ("Made Up First", "Made Up Second"));
     EXPECT_TRUE (report.readLines().isEmpty()) << "the plugin was instantiated";
     EXPECT_TRUE (askedByRecordingFormat.isEmpty());
@@ -87,7 +88,7 @@ TEST_F (PluginFileScanTest, ACachedDescriptionStaleByOneMillisecondDropsAllOfThe
     const std::vector<StaleCase> cases{
         { TEST_PLUGIN_SHELL_PATH, { "Kivrel Shell Alpha", "Kivrel Shell Beta", "Kivrel Shell Gamma" } },
         // A file that no longer holds any plugin leaves no description of it behind.
-        { writeJunkPlugin ("Emptied.so").getFullPathName(), {} },
+        { writeJunkPlugin ("Emptied" + juce::File (TEST_PLUGIN_VST2_PATH).getFileExtension()).getFullPathName(), {} },
     };
 
     std::vector<juce::PluginDescription> cache{ makeDescription ("Elsewhere", "VST", "/p/Elsewhere.so", 1) };
@@ -135,7 +136,8 @@ TEST_F (PluginFileScanTest, ACachedDescriptionStaleByOneMillisecondDropsAllOfThe
     const auto instancesSoFar = report.readLines().size();
     EXPECT_EQ (namesOf (loader.scanPluginFile (TEST_PLUGIN_SHELL_PATH)),
                juce::StringArray ("Kivrel Shell Gamma", "Kivrel Shell Beta", "Kivrel Shell Alpha"));
-    EXPECT_EQ (log.lines, juce::StringArray ("Using cached plugin data for: KivrelTestShell.so"));
+    EXPECT_EQ (log.lines, juce::StringArray ("Using cached plugin data for: "
+                                             + juce::File (TEST_PLUGIN_SHELL_PATH).getFileName()));
     EXPECT_EQ (report.readLines().size(), instancesSoFar);
 
     // Nothing of this reaches the host's cache file.
@@ -174,7 +176,7 @@ TEST_F (PluginFileScanTest, TheFormatsAreAskedInTurnUntilOneFindsSomething)
     const std::vector<FormatCase> cases{
         { TEST_PLUGIN_VST3_PATH, "VST3", "Kivrel Test Painter" },
         { TEST_PLUGIN_VST2_PATH, "VST", "KivrelTestVST2" },
-        { writeJunkPlugin ("Junk.so").getFullPathName(), {}, {} },
+        { writeJunkPlugin ("Junk" + juce::File (TEST_PLUGIN_VST2_PATH).getFileExtension()).getFullPathName(), {}, {} },
     };
 
     ASSERT_TRUE (juce::File (TEST_PLUGIN_VST3_PATH).isDirectory());

@@ -215,7 +215,8 @@ TEST (PluginResolution, EveryFailureUnloadsThePreviousPluginAndReportsWhyWithIts
     const juce::String missingName ("Kivrel Missing Plugin");
 
     const testing_support::Sandbox sandbox;
-    const auto junkPath = sandbox.writeFile ("plugins/Gone.so", "not a plugin").getFullPathName();
+    const auto junkPath =
+        sandbox.writeFile ("plugins/Gone" + juce::File (vst2Path).getFileExtension(), "not a plugin").getFullPathName();
     const auto missingPath = sandbox.getHome().getChildFile ("plugins/Missing.so").getFullPathName();
     const auto notFoundInCache = [&] (const juce::String& name)
     {

@@ -73,7 +73,8 @@ TEST (ThumbnailFile, ReplacesTheNineUnsafeCharactersInTheHostsImagesFolder)
                                                                    "e & (Pad) #1"));
     EXPECT_EQ (makeThumbnailFile (unicodeName).getFullPathName(),
                folder.getChildFile (unicodeName + ".jpg").getFullPathName());
-    EXPECT_EQ (makeThumbnailFile ({}).getFullPathName(), folder.getFullPathName() + "/.jpg");
+    EXPECT_EQ (makeThumbnailFile ({}).getFullPathName(),
+               folder.getFullPathName() + juce::File::getSeparatorString() + ".jpg");
 }
 
 TEST (ThumbnailFile, NumbersTheNameUntilItIsFree)

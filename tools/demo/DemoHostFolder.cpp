@@ -75,6 +75,8 @@ juce::String createDemoHostFolder (const juce::File& home, const juce::File& hos
         return juce::String (text)
             .replace ("$FX", fxPresets.getFullPathName())
             .replace ("$INST", instrumentPresets.getFullPathName())
+            .replace ("$HOME/Pictures/",
+                      home.getChildFile ("Pictures").getFullPathName() + juce::File::getSeparatorString())
             .replace ("$HOME", home.getFullPathName())
             .replace ("\n", "\r\n");
     };
