@@ -10,11 +10,30 @@
 
 namespace plugin_hosting
 {
+/** The file that JUCE's formats are given for a test plugin's path: on Windows,
+    JUCE 7.0.5 loads a VST3 only from the module inside its bundle folder (the
+    tool's loader makes the same step); elsewhere the path itself.
+*/
+inline juce::String loadablePath (const juce::String& path)
+{
+#if JUCE_WINDOWS
+    const juce::File file (path);
+
+    if (file.hasFileExtension ("vst3") && file.isDirectory())
+        return file.getChildFile ("Contents")
+            .getChildFile ("x86_64-win")
+            .getChildFile (file.getFileName())
+            .getFullPathName();
+#endif
+
+    return path;
+}
+
 /** What the format reports for the file, in the format's order. */
 inline std::vector<juce::PluginDescription> findTypes (juce::AudioPluginFormat& format, const juce::String& path)
 {
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, path);
+    format.findAllTypesForFile (found, loadablePath (path));
 
     std::vector<juce::PluginDescription> result;
 
