@@ -89,6 +89,6 @@ void ProcessingQueue::captureAndSave()
     if (const auto written = writeThumbnailFile (thumbnail, target); written.wasOk())
         finishCurrent (true, {}, target.getFullPathName());
     else
-        finishCurrent (false, "Failed to save thumbnail: " + target.getFullPathName() + " - " + written.getErrorMessage(),
-                       {});
+        finishCurrent (false,
+                       "Failed to save thumbnail: " + target.getFullPathName() + " - " + written.getErrorMessage(), {});
 }

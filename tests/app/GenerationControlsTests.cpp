@@ -205,8 +205,8 @@ TEST_F (GenerationControlsTest, AThumbnailOrDocumentThatCannotBeWrittenNeverEnds
             [this] { return component->statusLabel.getText().startsWith ("Complete!"); }, 60000));
 
         EXPECT_EQ (component->statusLabel.getText(), c.status);
-        EXPECT_TRUE (logHasLine ("FAILED: First - Failed to save thumbnail: " + thumbnail.getFullPathName() + " - "
-                                 + c.reason))
+        EXPECT_TRUE (
+            logHasLine ("FAILED: First - Failed to save thumbnail: " + thumbnail.getFullPathName() + " - " + c.reason))
             << component->logDisplay.getText();
         EXPECT_FALSE (component->logDisplay.getText().contains ("SUCCESS:"));
         EXPECT_FALSE (thumbnail.exists());

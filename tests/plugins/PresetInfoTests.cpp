@@ -228,8 +228,8 @@ TEST (PresetFile, SaysWhyAStateThatIsThereCannotBeDecodedAndPassesNoneOfIt)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.memoryBlock);
-        const auto file = sandbox.writeFile ("presets/State.xml",
-                                             presetXml ("pluginPath=\"/p/S.so\" memoryBlock=\"" + juce::String (c.memoryBlock) + "\""));
+        const auto file = sandbox.writeFile ("presets/State.xml", presetXml ("pluginPath=\"/p/S.so\" memoryBlock=\""
+                                                                             + juce::String (c.memoryBlock) + "\""));
         const auto info = readPresetFile (file);
 
         EXPECT_TRUE (info.isValid);
@@ -239,8 +239,8 @@ TEST (PresetFile, SaysWhyAStateThatIsThereCannotBeDecodedAndPassesNoneOfIt)
             EXPECT_EQ (info.stateData.getSize(), 0u) << "no bytes of an undecodable state reach the plugin";
     }
 
-    const auto file = sandbox.writeFile ("presets/Whole.xml",
-                                         presetXml ("pluginPath=\"/p/S.so\" memoryBlock=\"VC2!." + state.toBase64Encoding() + "\""));
+    const auto file = sandbox.writeFile ("presets/Whole.xml", presetXml ("pluginPath=\"/p/S.so\" memoryBlock=\"VC2!."
+                                                                         + state.toBase64Encoding() + "\""));
     const auto info = readPresetFile (file);
     EXPECT_EQ (info.stateProblem, "");
     EXPECT_EQ (info.stateData, state);

@@ -324,9 +324,10 @@ TEST_F (ProcessingQueueTest, RefusesExcludedPluginsAndReportsAFolderInTheWayOfTh
     ASSERT_TRUE (runToCompletion (loadFavorites ({ blocked }, {})));
     ASSERT_EQ (results.size(), 1u);
     EXPECT_FALSE (results[0].success);
-    EXPECT_EQ (results[0].errorMessage, "Failed to save thumbnail: "
-                                            + sandbox.getHostDataFolder().getChildFile ("Images/Favorites/Blocked.jpg").getFullPathName()
-                                            + " - Is a directory");
+    EXPECT_EQ (results[0].errorMessage,
+               "Failed to save thumbnail: "
+                   + sandbox.getHostDataFolder().getChildFile ("Images/Favorites/Blocked.jpg").getFullPathName()
+                   + " - Is a directory");
 }
 
 TEST_F (ProcessingQueueTest, AFullOrReadOnlyDiskFailsEachFavoriteWithTheReasonAndRecordsNothingThatIsNotWhole)
@@ -394,8 +395,8 @@ TEST_F (ProcessingQueueTest, AFullOrReadOnlyDiskFailsEachFavoriteWithTheReasonAn
         if (c.wholeDataFolder)
         {
             EXPECT_EQ (queue->getUnsavedDocuments(), juce::StringArray ("FXFavorites.xml", "InstFavorites.xml"));
-            EXPECT_TRUE (log.contains ("ERROR: Could not save FXFavorites.xml: " + fxFile.getFullPathName() + " - "
-                                       + c.reason))
+            EXPECT_TRUE (
+                log.contains ("ERROR: Could not save FXFavorites.xml: " + fxFile.getFullPathName() + " - " + c.reason))
                 << log.joinIntoString ("\n");
             EXPECT_TRUE (log.contains ("ERROR: Could not save InstFavorites.xml: " + instrumentFile.getFullPathName()
                                        + " - " + c.reason));

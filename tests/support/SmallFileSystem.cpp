@@ -74,7 +74,9 @@ bool SmallFileSystem::fillLeavingFree (size_t bytesLeftFree)
     if (! mounted)
         return false;
 
-    struct statvfs info{};
+    struct statvfs info
+    {
+    };
 
     if (statvfs (folder.getFullPathName().toRawUTF8(), &info) != 0)
         return false;
