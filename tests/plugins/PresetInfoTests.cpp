@@ -236,7 +236,9 @@ TEST (PresetFile, SaysWhyAStateThatIsThereCannotBeDecodedAndPassesNoneOfIt)
         EXPECT_EQ (info.stateProblem, c.problem);
 
         if (juce::String (c.problem).isNotEmpty())
+        {
             EXPECT_EQ (info.stateData.getSize(), 0u) << "no bytes of an undecodable state reach the plugin";
+        }
     }
 
     const auto file = sandbox.writeFile ("presets/Whole.xml", presetXml ("pluginPath=\"/p/S.so\" memoryBlock=\"VC2!."

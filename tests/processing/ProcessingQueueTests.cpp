@@ -223,8 +223,11 @@ TEST_F (ProcessingQueueTest, StartDuringARunIsIgnored)
 {
     const auto first = writePreset ("Presets/FX/First.kpreset", TEST_PLUGIN_VST2_PATH, "Kivrel Test VST2");
     const auto other = writePreset ("Presets/FX/Other.kpreset", "/nowhere/Other.so", "Other");
-    const auto entries = loadFavorites ({ first }, {});
-    const auto otherEntries = loadFavorites ({ other }, {});
+    // Both from one load: loading the documents again would free the tree that
+    // the first list's entries point into.
+    const auto all = loadFavorites ({ first, other }, {});
+    ASSERT_EQ (all.size(), 2u);
+    const std::vector<FavoriteEntry> entries{ all[0] }, otherEntries{ all[1] };
 
     queue->start (entries, &fxDocument, &instrumentDocument);
     queue->start (otherEntries, &fxDocument, &instrumentDocument);
