@@ -13,14 +13,37 @@ bool needsThumbnail (const juce::String& presetFile, const juce::String& imagePa
 }
 } // namespace
 
-bool FavoritesDocument::load (const juce::File& file)
+juce::Result FavoritesDocument::load (const juce::File& file)
 {
+    const auto name = file.getFileName();
+    const auto path = file.getFullPathName();
+
+    if (file.isDirectory())
+        return juce::Result::fail ("Could not read " + name + ": " + path + " is a folder");
+
     if (! file.existsAsFile())
-        return false;
+        return juce::Result::fail (name + " not found");
 
     documentFile = file;
-    root = juce::parseXML (file);
-    return root != nullptr;
+    root.reset();
+
+    // Opened first, so that a file that cannot be read is told apart from one
+    // that does not parse (the parser sees both as no input).
+    if (juce::FileInputStream readable (file); readable.failedToOpen())
+        return juce::Result::fail ("Could not read " + name + ": " + path + " - "
+                                   + readable.getStatus().getErrorMessage());
+
+    juce::XmlDocument parser (file);
+    root = parser.getDocumentElement();
+
+    if (root == nullptr)
+    {
+        const auto parseError = parser.getLastParseError();
+        return juce::Result::fail ("Could not parse " + name + ": " + path + " - "
+                                   + (parseError.isNotEmpty() ? parseError : juce::String ("no XML element found")));
+    }
+
+    return juce::Result::ok();
 }
 
 std::vector<FavoriteEntry> FavoritesDocument::findPresetsNeedingThumbnails() const
@@ -50,7 +73,8 @@ std::vector<FavoriteEntry> FavoritesDocument::findPresetsNeedingThumbnails() con
             entry.element = preset;
             entry.groupIndex = groupIndex;
             entry.presetIndex = presetIndex;
-            entry.imageExists = entry.imagePath.isNotEmpty() && juce::File (entry.imagePath).existsAsFile();
+            entry.imageExists = entry.imagePath.isNotEmpty() && juce::File (entry.imagePath).existsAsFile()
+                                && juce::File (entry.imagePath).getSize() > 0;
 
             if (needsThumbnail (entry.presetFile, entry.imagePath, entry.imageExists))
                 entries.push_back (entry);
@@ -74,10 +98,13 @@ bool FavoritesDocument::setImagePath (FavoriteEntry& entry, const juce::String& 
     return true;
 }
 
-bool FavoritesDocument::save()
+juce::Result FavoritesDocument::save()
 {
-    if (root == nullptr || documentFile == juce::File() || ! documentFile.existsAsFile())
-        return false;
+    if (root == nullptr || documentFile == juce::File())
+        return juce::Result::fail ("no document was loaded");
+
+    if (! documentFile.existsAsFile())
+        return juce::Result::fail ("the document no longer exists");
 
     juce::XmlElement::TextFormat format;
     format.dtd = {};
@@ -87,7 +114,38 @@ bool FavoritesDocument::save()
     format.lineWrapLength = 60;
     format.newLineChars = "\r\n";
 
-    // writeTo goes through a temporary file beside the document, so a failed
-    // write leaves the old document whole.
-    return root->writeTo (documentFile, format);
+    juce::MemoryOutputStream text;
+    root->writeTo (text, format);
+
+    // Written beside the document and moved over it only when whole, so a
+    // failed write leaves the old document as it was.
+    juce::TemporaryFile temporary (documentFile);
+
+    {
+        juce::FileOutputStream stream (temporary.getFile(), 0);
+
+        if (! stream.openedOk())
+            return stream.getStatus();
+
+        const auto* bytes = static_cast<const char*> (text.getData());
+        const auto size = (juce::int64) text.getDataSize();
+
+        // Out of room, the system may store part of the bytes without an error;
+        // the write of the rest then gives its reason.
+        for (auto attempt = 0; attempt < 2 && stream.getPosition() < size && stream.getStatus().wasOk(); ++attempt)
+            stream.write (bytes + stream.getPosition(), (size_t) (size - stream.getPosition()));
+
+        stream.flush();
+
+        if (stream.getStatus().failed())
+            return stream.getStatus();
+
+        if (stream.getPosition() != size)
+            return juce::Result::fail ("only part of the document could be written");
+    }
+
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return juce::Result::fail ("the document could not be replaced by the new one");
+
+    return juce::Result::ok();
 }

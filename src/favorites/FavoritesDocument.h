@@ -14,10 +14,27 @@ class FavoritesDocument final
 public:
     FavoritesDocument() = default;
 
-    bool load (const juce::File& file);
+    /** Reads and parses one document. A missing file, or a folder in its place,
+        changes nothing; a file that cannot be read or parsed leaves the file set
+        and no tree. A failure's message names the document and says why, for the
+        log: "<name> not found", "Could not read <name>: <path> is a folder",
+        "Could not read <name>: <path> - <system's reason>" or "Could not parse
+        <name>: <path> - <parser's words>".
+    */
+    juce::Result load (const juce::File& file);
+
+    /** The favorites that need a thumbnail: no image, or an image that is not an
+        existing file with something in it (an empty file is no thumbnail).
+    */
     std::vector<FavoriteEntry> findPresetsNeedingThumbnails() const;
+
     bool setImagePath (FavoriteEntry& entry, const juce::String& imagePath);
-    bool save();
+
+    /** Writes the tree over the document through a temporary file beside it, so
+        a failed save leaves the old document whole. Fails, with the reason,
+        when nothing was loaded, the document is gone, or the write fails.
+    */
+    juce::Result save();
 
     juce::File documentFile;
     std::unique_ptr<juce::XmlElement> root;

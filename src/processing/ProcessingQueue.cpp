@@ -58,6 +58,7 @@ void ProcessingQueue::start (std::vector<FavoriteEntry> entriesToProcess, Favori
     state = State::Idle;
     succeeded = 0;
     failed = 0;
+    unsavedDocuments.clear();
     running = true;
     ++runId;
 
@@ -96,11 +97,20 @@ void ProcessingQueue::processNext()
     {
         stop(); // leaves the counters as they are
 
-        if (fxDocument != nullptr)
-            fxDocument->save();
+        for (auto* document : { fxDocument, instrumentDocument })
+        {
+            // A document that was never loaded has nothing to save.
+            if (document == nullptr || document->root == nullptr)
+                continue;
 
-        if (instrumentDocument != nullptr)
-            instrumentDocument->save();
+            if (const auto saved = document->save(); saved.failed())
+            {
+                const auto& file = document->documentFile;
+                log ("ERROR: Could not save " + file.getFileName() + ": " + file.getFullPathName() + " - "
+                     + saved.getErrorMessage());
+                unsavedDocuments.add (file.getFileName());
+            }
+        }
 
         if (onComplete)
             onComplete (succeeded, failed);
@@ -123,6 +133,10 @@ void ProcessingQueue::processNext()
         finishCurrent (false, reason, {});
         return;
     }
+
+    if (currentPreset.stateProblem.isNotEmpty())
+        log ("WARNING: The saved state of preset " + currentPreset.presetName + " could not be decoded ("
+             + currentPreset.stateProblem + "); the thumbnail shows the plugin's default state");
 
     const auto& pluginPath = currentPreset.pluginPath;
     const auto byName = currentPreset.resolveByName || currentPreset.isShellPlugin;

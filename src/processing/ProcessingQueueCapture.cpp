@@ -84,8 +84,11 @@ void ProcessingQueue::captureAndSave()
         target = makeThumbnailFile (currentPreset.presetName);
     }
 
-    if (writeThumbnailFile (thumbnail, target))
+    // Only a thumbnail that reached the disk whole is reported and recorded;
+    // a failed write leaves no file behind.
+    if (const auto written = writeThumbnailFile (thumbnail, target); written.wasOk())
         finishCurrent (true, {}, target.getFullPathName());
     else
-        finishCurrent (false, "Failed to save thumbnail", {});
+        finishCurrent (false,
+                       "Failed to save thumbnail: " + target.getFullPathName() + " - " + written.getErrorMessage(), {});
 }

@@ -12,15 +12,17 @@ namespace
 void scanFavoritesDocument (MainComponent& component, FavoritesDocument& document, const juce::File& file,
                             const juce::String& heading)
 {
-    if (! file.existsAsFile())
+    if (! file.exists())
     {
         component.appendLog (file.getFileName() + " not found");
         return;
     }
 
-    if (! document.load (file))
+    // A folder in the document's place, an unreadable or an unparsable document
+    // each say so, with the system's or the parser's reason.
+    if (const auto loaded = document.load (file); loaded.failed())
     {
-        component.appendLog ("ERROR: Could not parse " + file.getFileName());
+        component.appendLog ("ERROR: " + loaded.getErrorMessage());
         return;
     }
 
@@ -204,19 +206,29 @@ void MainComponent::connectProcessingQueue()
 
     processingQueue.onComplete = [this] (int succeeded, int failed)
     {
+        // Documents that could not be saved make the status say so: the run's
+        // thumbnails are then not recorded on disk.
+        const auto unsaved = processingQueue.getUnsavedDocuments().joinIntoString (", ");
+
         juce::MessageManager::callAsync (
-            [safeThis = juce::Component::SafePointer<MainComponent> (this), succeeded, failed]
+            [safeThis = juce::Component::SafePointer<MainComponent> (this), succeeded, failed, unsaved]
             {
                 if (safeThis == nullptr)
                     return;
 
+                const auto notSaved = unsaved.isEmpty() ? juce::String() : " - ERROR: Not saved: " + unsaved;
+
                 safeThis->progress = 1.0;
                 safeThis->statusLabel.setText ("Complete! Success: " + juce::String (succeeded)
-                                                   + ", Failed: " + juce::String (failed),
+                                                   + ", Failed: " + juce::String (failed) + notSaved,
                                                juce::dontSendNotification);
                 safeThis->appendLog ("=== Processing Complete ===");
                 safeThis->appendLog ("Successful: " + juce::String (succeeded));
                 safeThis->appendLog ("Failed: " + juce::String (failed));
+
+                if (unsaved.isNotEmpty())
+                    safeThis->appendLog ("ERROR: Favorites not saved: " + unsaved);
+
                 safeThis->scanButton.setEnabled (true);
                 safeThis->generateButton.setEnabled (false);
                 safeThis->stopButton.setEnabled (false);

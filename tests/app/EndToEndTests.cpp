@@ -4,6 +4,7 @@
 #include "BlackBoxTest.h"
 #include "DemoHostFolder.h"
 #include "favorites/FavoritesDocument.h"
+#include "support/SmallFileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ protected:
     /** Scans, then starts the run: Generate is pressed once it is drawn enabled,
         and the run is under way when the first favorite's editor shows.
     */
-    bool startRun()
+    bool startRun (const juce::String& firstEditorTitle = "Kivrel Test Painter")
     {
         const auto disabledGenerate = grabGenerateButton();
         const auto generateLooksDifferent = [&]
@@ -70,8 +71,7 @@ protected:
         };
 
         return clickUntil (scanButton, generateLooksDifferent)
-               && clickUntil (generateButton,
-                              [this] { return ! x11.findWindowsByTitle ("Kivrel Test Painter").empty(); });
+               && clickUntil (generateButton, [&] { return ! x11.findWindowsByTitle (firstEditorTitle).empty(); });
     }
 
     /** Starts a run and waits until it has saved both documents. */
@@ -91,6 +91,57 @@ protected:
     const juce::File instrumentFile = host.getChildFile ("InstFavorites.xml");
     juce::String fxBefore, instrumentBefore;
     juce::MemoryBlock cacheBefore;
+};
+
+/** The host's favorites name two presets of a plugin whose editor makes large
+    thumbnails, and the thumbnail folder lies on a file system that is full.
+*/
+class FullThumbnailFolder : public EndToEnd
+{
+protected:
+    void SetUp() override
+    {
+        fileSystem = std::make_unique<testing_support::SmallFileSystem> (thumbnails, 64 * 1024);
+
+        if (! fileSystem->isMounted())
+            GTEST_SKIP() << "a small file system cannot be made here: " << fileSystem->getProblem();
+
+        ASSERT_TRUE (fileSystem->fillLeavingFree (0));
+
+        juce::XmlElement favorites ("favorites");
+        auto* group = favorites.createNewChildElement ("kvrgroup");
+
+        for (const auto* name : { "Speckle One", "Speckle Two" })
+        {
+            juce::XmlElement preset ("preset");
+            preset.setAttribute ("pluginPath", TEST_PLUGIN_SPECKLE_PATH);
+            preset.setAttribute ("pluginName", "Kivrel Test Speckle");
+            const auto presetFile = sandbox.getHome().getChildFile ("Presets/FX/" + juce::String (name) + ".kpreset");
+            ASSERT_TRUE (presetFile.getParentDirectory().createDirectory().wasOk());
+            ASSERT_TRUE (preset.writeTo (presetFile));
+
+            auto* favorite = group->createNewChildElement ("kvrpreset");
+            favorite->setAttribute ("name", name);
+            favorite->setAttribute ("file", presetFile.getFullPathName());
+        }
+
+        // Written with bare line ends: the tool's save writes CR LF, so a save shows.
+        ASSERT_TRUE (fxFile.replaceWithText (favorites.toString(), false, false, "\n"));
+        ASSERT_TRUE (instrumentFile.replaceWithText ("<favorites/>\n", false, false, "\n"));
+        fxBefore = fxFile.loadFileAsString();
+        instrumentBefore = instrumentFile.loadFileAsString();
+
+        ASSERT_NO_FATAL_FAILURE (startApplication());
+    }
+
+    void TearDown() override
+    {
+        EndToEnd::TearDown();
+        fileSystem.reset();
+    }
+
+    const juce::File thumbnails = host.getChildFile ("Images/Favorites");
+    std::unique_ptr<testing_support::SmallFileSystem> fileSystem;
 };
 
 /** name attribute -> image attribute of every favorite in a document. */
@@ -181,5 +232,20 @@ TEST_F (EndToEnd, ClosingTheWindowDuringARunQuitsCleanlyLeavesNoMarkerAndSavesNo
 
     EXPECT_EQ (fxFile.loadFileAsString(), fxBefore);
     EXPECT_EQ (instrumentFile.loadFileAsString(), instrumentBefore);
+    EXPECT_FALSE (host.getChildFile ("ThumbnailGenerator-Loading.txt").exists());
+}
+
+TEST_F (FullThumbnailFolder, EachThumbnailFailsTheRunCompletesAndTheToolStaysUp)
+{
+    ASSERT_TRUE (startRun ("Kivrel Test Speckle")) << "the run did not start";
+    ASSERT_TRUE (testing_support::pumpUntil (
+        [this] { return fxFile.loadFileAsString() != fxBefore || ! app.isRunning(); }, 60000))
+        << "the run did not complete";
+
+    EXPECT_TRUE (app.isRunning()) << "the tool went down";
+    EXPECT_EQ (readImages (fxFile),
+               (std::map<juce::String, juce::String>{ { "Speckle One", "(none)" }, { "Speckle Two", "(none)" } }));
+    EXPECT_TRUE (thumbnails.findChildFiles (juce::File::findFiles, false, "*.jpg").isEmpty())
+        << "a partial thumbnail was left behind";
     EXPECT_FALSE (host.getChildFile ("ThumbnailGenerator-Loading.txt").exists());
 }

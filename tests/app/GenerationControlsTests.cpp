@@ -2,6 +2,7 @@
 // queue, real test plugins and the message loop running.
 #include "support/MessageLoop.h"
 #include "support/Sandbox.h"
+#include "support/SmallFileSystem.h"
 #include "ui/MainComponent.h"
 
 #include <gtest/gtest.h>
@@ -167,4 +168,54 @@ TEST_F (GenerationControlsTest, DeletingTheComponentDuringARunLeavesNoMarkerAndS
 
     EXPECT_FALSE (sandbox.getHostDataFolder().getChildFile ("ThumbnailGenerator-Loading.txt").exists());
     EXPECT_EQ (testing_support::readBytes (favorites), before);
+}
+
+TEST_F (GenerationControlsTest, AThumbnailOrDocumentThatCannotBeWrittenNeverEndsAsAPlainSuccess)
+{
+    const auto host = sandbox.getHostDataFolder();
+    const auto thumbnail = host.getChildFile ("Images/Favorites/First.jpg");
+
+    const struct
+    {
+        const char* situation;
+        bool wholeDataFolder;
+        const char* reason;
+        const char* status;
+    } cases[] = {
+        { "the thumbnail folder is full", false, "No space left on device", "Complete! Success: 0, Failed: 1" },
+        { "the data folder is read-only", true, "Read-only file system",
+          "Complete! Success: 0, Failed: 1 - ERROR: Not saved: FXFavorites.xml" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.situation);
+        component.reset();
+        testing_support::SmallFileSystem fileSystem (c.wholeDataFolder ? host : thumbnail.getParentDirectory(),
+                                                     64 * 1024);
+
+        if (! fileSystem.isMounted())
+            GTEST_SKIP() << "a small file system cannot be made here: " << fileSystem.getProblem();
+
+        scanFavorites ({ writePreset ("First", TEST_PLUGIN_VST2_PATH) });
+        ASSERT_TRUE (c.wholeDataFolder ? fileSystem.makeReadOnly() : fileSystem.fillLeavingFree (0));
+
+        component->generateButton.triggerClick();
+        ASSERT_TRUE (testing_support::pumpUntil (
+            [this] { return component->statusLabel.getText().startsWith ("Complete!"); }, 60000));
+
+        EXPECT_EQ (component->statusLabel.getText(), c.status);
+        EXPECT_TRUE (
+            logHasLine ("FAILED: First - Failed to save thumbnail: " + thumbnail.getFullPathName() + " - " + c.reason))
+            << component->logDisplay.getText();
+        EXPECT_FALSE (component->logDisplay.getText().contains ("SUCCESS:"));
+        EXPECT_FALSE (thumbnail.exists());
+
+        if (c.wholeDataFolder)
+        {
+            EXPECT_TRUE (logHasLine ("ERROR: Could not save FXFavorites.xml: "
+                                     + host.getChildFile ("FXFavorites.xml").getFullPathName() + " - " + c.reason));
+            EXPECT_TRUE (logHasLine ("ERROR: Favorites not saved: FXFavorites.xml"));
+        }
+    }
 }

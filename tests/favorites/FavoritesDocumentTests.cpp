@@ -34,13 +34,15 @@ protected:
     {
         return text.replace ("$EXISTING", existingImage.getFullPathName())
             .replace ("$MISSING", missingImage.getFullPathName())
-            .replace ("$FOLDER", imageFolder.getFullPathName());
+            .replace ("$FOLDER", imageFolder.getFullPathName())
+            .replace ("$EMPTY", emptyImage.getFullPathName());
     }
 
     testing_support::Sandbox sandbox;
     juce::File existingImage = sandbox.writeFile ("Images/Existing.jpg", "jpeg");
     juce::File imageFolder = existingImage.getParentDirectory();
     juce::File missingImage = imageFolder.getChildFile ("Missing.jpg");
+    juce::File emptyImage = sandbox.writeFile ("Images/Empty.jpg", {});
 };
 
 juce::String utf8 (const char* text)
@@ -83,6 +85,9 @@ private:
 
 TEST_F (FavoritesDocumentTest, CollectsExactlyTheFavoritesThatNeedAThumbnail)
 {
+    ASSERT_TRUE (emptyImage.existsAsFile());
+    ASSERT_EQ (emptyImage.getSize(), 0);
+
     const FormatCase cases[] = {
         { "an empty and an absent image are both collected with an empty path",
           R"(<favorites><kvrgroup><kvrpreset file="/p/One.preset" image=""/><kvrpreset file="/p/Two.preset"/>
@@ -93,6 +98,9 @@ TEST_F (FavoritesDocumentTest, CollectsExactlyTheFavoritesThatNeedAThumbnail)
              <kvrpreset file="/p/B.preset" image="$MISSING"/><kvrpreset file="/p/C.preset" image="$FOLDER"/>
              </kvrgroup></favorites>)",
           { { "/p/B.preset", "$MISSING", 0, 1 }, { "/p/C.preset", "$FOLDER", 0, 2 } } },
+        { "an empty image file is no thumbnail: collected with its path",
+          R"(<favorites><kvrgroup><kvrpreset file="/p/A.preset" image="$EMPTY"/></kvrgroup></favorites>)",
+          { { "/p/A.preset", "$EMPTY", 0, 0 } } },
         { "favorites folder files are never collected, in any letter case",
           R"(<favorites><kvrgroup><kvrpreset file="/p/Pads.kxmlf"/><kvrpreset file="/p/Keys.KXMLI" image=""/>
              <kvrpreset file="/p/Mixed.KxMlF" image="$MISSING"/><kvrpreset file="/p/Leads.kXmLi"/>
@@ -314,11 +322,12 @@ TEST_F (FavoritesDocumentTest, LeavesTheOldDocumentWholeWhenTheNewOneCannotBeWri
         const char* how;
         juce::String documentName;
         bool limitFileSize;
+        const char* reason;
     };
 
     const FailureCase cases[] = {
-        { "the temporary file cannot be created beside the document", longName, false },
-        { "no byte can be written to the temporary file", "FXFavorites.xml", true },
+        { "the temporary file cannot be created beside the document", longName, false, "File name too long" },
+        { "no byte can be written to the temporary file", "FXFavorites.xml", true, "File too large" },
     };
 
     for (const auto& c : cases)
@@ -343,7 +352,9 @@ TEST_F (FavoritesDocumentTest, LeavesTheOldDocumentWholeWhenTheNewOneCannotBeWri
             if (c.limitFileSize)
                 limit = std::make_unique<FileSizeLimitOfZero>();
 
-            EXPECT_FALSE (document.save());
+            const auto saved = document.save();
+            EXPECT_FALSE (saved.wasOk());
+            EXPECT_EQ (saved.getErrorMessage(), c.reason);
         }
 
         EXPECT_EQ (testing_support::readBytes (file), before);

@@ -1,9 +1,11 @@
 #include "support/MessageLoop.h"
 #include "support/Sandbox.h"
+#include "support/SmallFileSystem.h"
 #include "ui/MainComponent.h"
 
 #include <gtest/gtest.h>
 #include <regex>
+#include <sys/stat.h>
 
 namespace
 {
@@ -110,18 +112,20 @@ TEST_F (FavoritesScanTest, LogsCountsAndEnablesGenerationForEachSituation)
         { "folders in place of both documents",
           aFolder,
           aFolder,
-          { "Scanning: $HOST", "FXFavorites.xml not found", "InstFavorites.xml not found",
+          { "Scanning: $HOST", "ERROR: Could not read FXFavorites.xml: $HOST/FXFavorites.xml is a folder",
+            "ERROR: Could not read InstFavorites.xml: $HOST/InstFavorites.xml is a folder",
             "No presets need thumbnails" } },
         { "the effect document is not XML, the instrument document is valid",
           "this is not XML at all",
           instDocument,
-          { "Scanning: $HOST", "ERROR: Could not parse FXFavorites.xml", "",
-            "=== Instrument Favorites: Found 1 presets needing thumbnails ===", "",
+          { "Scanning: $HOST", "ERROR: Could not parse FXFavorites.xml: $HOST/FXFavorites.xml - no XML element found",
+            "", "=== Instrument Favorites: Found 1 presets needing thumbnails ===", "",
             "  - Bright Lead.old (no thumbnail path set)", "Ready to generate thumbnails" } },
         { "the instrument document is not XML, the effect document is missing",
           notThere,
           "<favorites><kvrgroup>",
-          { "Scanning: $HOST", "FXFavorites.xml not found", "ERROR: Could not parse InstFavorites.xml",
+          { "Scanning: $HOST", "FXFavorites.xml not found",
+            "ERROR: Could not parse InstFavorites.xml: $HOST/InstFavorites.xml - unmatched tags",
             "No presets need thumbnails" } },
         { "documents without favorites that need thumbnails",
           R"(<favorites><kvrgroup><kvrpreset file="/p/Done.preset" image="$IMAGES/Existing.jpg"/></kvrgroup>
@@ -253,4 +257,23 @@ TEST_F (FavoritesScanTest, ADocumentGoneSinceTheLastScanKeepsWhatThatScanLoaded)
     EXPECT_EQ (component->fxFavorites.documentFile, sandbox.getHostDataFolder().getChildFile ("FXFavorites.xml"));
     ASSERT_EQ (component->presetsNeedingThumbnails.size(), 1u) << "only the instrument favorite is listed";
     EXPECT_EQ (component->presetsNeedingThumbnails[0].presetFile, "/presets/Bright Lead.old.preset");
+}
+
+TEST_F (FavoritesScanTest, ADocumentThatCannotBeReadIsNotReportedAsOneThatDoesNotParse)
+{
+    placeDocument ("FXFavorites.xml", fxDocument);
+    placeDocument ("InstFavorites.xml", instDocument);
+    const auto fxFile = sandbox.getHostDataFolder().getChildFile ("FXFavorites.xml");
+    ASSERT_EQ (chmod (fxFile.getFullPathName().toRawUTF8(), 0), 0);
+
+    {
+        const testing_support::ScopedOrdinaryFileAccess asAUser;
+        clickScan();
+    }
+
+    const auto lines = getLogLines();
+    ASSERT_GE (lines.size(), 2u);
+    EXPECT_EQ (lines[1], "ERROR: Could not read FXFavorites.xml: " + fxFile.getFullPathName() + " - Permission denied");
+    EXPECT_EQ (component->fxFavorites.root, nullptr);
+    ASSERT_EQ (component->presetsNeedingThumbnails.size(), 1u) << "the instrument document is still read";
 }

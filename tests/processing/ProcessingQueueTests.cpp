@@ -5,6 +5,7 @@
 #include "processing/ProcessingQueue.h"
 #include "support/MessageLoop.h"
 #include "support/Sandbox.h"
+#include "support/SmallFileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -222,8 +223,11 @@ TEST_F (ProcessingQueueTest, StartDuringARunIsIgnored)
 {
     const auto first = writePreset ("Presets/FX/First.kpreset", TEST_PLUGIN_VST2_PATH, "Kivrel Test VST2");
     const auto other = writePreset ("Presets/FX/Other.kpreset", "/nowhere/Other.so", "Other");
-    const auto entries = loadFavorites ({ first }, {});
-    const auto otherEntries = loadFavorites ({ other }, {});
+    // Both from one load: loading the documents again would free the tree that
+    // the first list's entries point into.
+    const auto all = loadFavorites ({ first, other }, {});
+    ASSERT_EQ (all.size(), 2u);
+    const std::vector<FavoriteEntry> entries{ all[0] }, otherEntries{ all[1] };
 
     queue->start (entries, &fxDocument, &instrumentDocument);
     queue->start (otherEntries, &fxDocument, &instrumentDocument);
@@ -323,5 +327,102 @@ TEST_F (ProcessingQueueTest, RefusesExcludedPluginsAndReportsAFolderInTheWayOfTh
     ASSERT_TRUE (runToCompletion (loadFavorites ({ blocked }, {})));
     ASSERT_EQ (results.size(), 1u);
     EXPECT_FALSE (results[0].success);
-    EXPECT_EQ (results[0].errorMessage, "Failed to save thumbnail");
+    EXPECT_EQ (results[0].errorMessage,
+               "Failed to save thumbnail: "
+                   + sandbox.getHostDataFolder().getChildFile ("Images/Favorites/Blocked.jpg").getFullPathName()
+                   + " - Is a directory");
+}
+
+TEST_F (ProcessingQueueTest, AFullOrReadOnlyDiskFailsEachFavoriteWithTheReasonAndRecordsNothingThatIsNotWhole)
+{
+    const auto host = sandbox.getHostDataFolder();
+    const auto thumbnails = host.getChildFile ("Images/Favorites");
+    // Its editor's JPEG outgrows any file stream buffer; the painter's is small.
+    const auto speckle = writePreset ("Presets/FX/Speckle.kpreset", TEST_PLUGIN_SPECKLE_PATH, "Kivrel Test Speckle");
+    const auto painter = writePreset ("Presets/Synths/Painter.kpreset", TEST_PLUGIN_VST3_PATH, "Kivrel Test Painter");
+
+    const struct
+    {
+        const char* situation;
+        bool wholeDataFolder, readOnly;
+        const char* reason;
+    } cases[] = {
+        { "the thumbnail folder is full", false, false, "No space left on device" },
+        { "the data folder is full", true, false, "No space left on device" },
+        { "the data folder is read-only", true, true, "Read-only file system" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.situation);
+        testing_support::SmallFileSystem fileSystem (c.wholeDataFolder ? host : thumbnails, 256 * 1024);
+
+        if (! fileSystem.isMounted())
+            GTEST_SKIP() << "a small file system cannot be made here: " << fileSystem.getProblem();
+
+        TearDown();
+        results.clear();
+        completions.clear();
+        log.clear();
+        SetUp();
+
+        const auto entries = loadFavorites ({ speckle }, { painter });
+        ASSERT_EQ (entries.size(), 2u);
+        const auto fxBefore = testing_support::readBytes (fxFile);
+        const auto instrumentBefore = testing_support::readBytes (instrumentFile);
+        ASSERT_TRUE (c.readOnly ? fileSystem.makeReadOnly() : fileSystem.fillLeavingFree (0));
+
+        ASSERT_TRUE (runToCompletion (entries)) << "the run did not complete";
+        EXPECT_EQ (completions.front(), std::make_pair (0, 2));
+
+        ASSERT_EQ (results.size(), 2u);
+
+        for (const auto& result : results)
+        {
+            SCOPED_TRACE (result.presetName);
+            EXPECT_FALSE (result.success);
+            EXPECT_TRUE (result.thumbnailPath.isEmpty());
+            EXPECT_EQ (result.errorMessage, "Failed to save thumbnail: "
+                                                + thumbnails.getChildFile (result.presetName + ".jpg").getFullPathName()
+                                                + " - " + c.reason);
+        }
+
+        EXPECT_TRUE (thumbnails.findChildFiles (juce::File::findFiles, false, "*.jpg").isEmpty())
+            << "a partial thumbnail was left behind";
+
+        for (const auto* document : { &fxDocument, &instrumentDocument })
+            for (auto* group : document->root->getChildWithTagNameIterator ("kvrgroup"))
+                for (auto* preset : group->getChildWithTagNameIterator ("kvrpreset"))
+                    EXPECT_FALSE (preset->hasAttribute ("image")) << "a thumbnail that is not whole was recorded";
+
+        if (c.wholeDataFolder)
+        {
+            EXPECT_EQ (queue->getUnsavedDocuments(), juce::StringArray ("FXFavorites.xml", "InstFavorites.xml"));
+            EXPECT_TRUE (
+                log.contains ("ERROR: Could not save FXFavorites.xml: " + fxFile.getFullPathName() + " - " + c.reason))
+                << log.joinIntoString ("\n");
+            EXPECT_TRUE (log.contains ("ERROR: Could not save InstFavorites.xml: " + instrumentFile.getFullPathName()
+                                       + " - " + c.reason));
+            EXPECT_EQ (testing_support::readBytes (fxFile), fxBefore);
+            EXPECT_EQ (testing_support::readBytes (instrumentFile), instrumentBefore);
+        }
+        else
+        {
+            EXPECT_TRUE (queue->getUnsavedDocuments().isEmpty());
+            EXPECT_FALSE (log.joinIntoString ("\n").contains ("Could not save"));
+        }
+    }
+}
+
+TEST_F (ProcessingQueueTest, APresetWhoseStateCannotBeDecodedWarnsThatTheThumbnailShowsTheDefaultState)
+{
+    const auto garbled =
+        writePreset ("Presets/FX/Garbled.kpreset", TEST_PLUGIN_VST3_PATH, "Kivrel Test Painter", "x.9999.ABCD");
+    ASSERT_TRUE (runToCompletion (loadFavorites ({ garbled }, {})));
+
+    EXPECT_TRUE (log.contains ("WARNING: The saved state of preset Garbled could not be decoded (the byte count 9999 "
+                               "is more than the text holds); the thumbnail shows the plugin's default state"))
+        << log.joinIntoString ("\n");
+    ASSERT_EQ (results.size(), 1u);
+    EXPECT_TRUE (results[0].success) << "the default state still makes a thumbnail";
 }
