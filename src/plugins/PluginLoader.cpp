@@ -55,22 +55,7 @@ void PluginLoader::unloadPlugin()
         return;
 
     pluginInstance->releaseResources();
-
-    // On Linux, JUCE collects the callbacks of every file descriptor that is
-    // ready before it runs any of them. When a VST3 editor goes away, its
-    // descriptor's callback is unregistered, but a copy may already be
-    // collected for this turn; it belongs to the host run loop that the last
-    // VST3 instance keeps alive. Deleting the instance in this same turn would
-    // leave that copy calling into a deleted run loop, so the instance is
-    // deleted in a later turn instead.
-    retiredInstances.push_back (std::move (pluginInstance));
-
-    juce::MessageManager::callAsync (
-        [weakThis = juce::WeakReference<PluginLoader> (this)]
-        {
-            if (weakThis != nullptr)
-                weakThis->retiredInstances.clear();
-        });
+    pluginInstance.reset();
 }
 
 void PluginLoader::log (const juce::String& line) const

@@ -39,9 +39,8 @@ public:
     void loadPlugin (const juce::String& pluginPath, const juce::String& pluginName, bool lookUpByName,
                      std::function<void (bool success, const juce::String& error)> onLoaded);
 
-    /** Deletes the editor, then releases the plugin instance. pluginInstance is
-        empty afterwards; the instance object itself is deleted in the next turn
-        of the message loop, or with the loader.
+    /** Deletes the editor, then releases the plugin instance's resources and
+        deletes it.
     */
     void unloadPlugin();
 
@@ -93,9 +92,6 @@ private:
     juce::KnownPluginList knownPlugins;
     juce::StringArray excludedPlugins;
     bool startupStepsDone = false;
-
-    // Released instances wait here for the next turn of the message loop (see unloadPlugin).
-    std::vector<std::unique_ptr<juce::AudioPluginInstance>> retiredInstances;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PluginLoader)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginLoader)

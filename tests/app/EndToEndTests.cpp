@@ -22,6 +22,7 @@ protected:
         ASSERT_EQ (createDemoHostFolder (sandbox.getHome(), { TEST_PLUGIN_VST3_PATH, TEST_PLUGIN_VST2_PATH,
                                                               TEST_PLUGIN_SHELL_PATH, TEST_PLUGIN_NO_EDITOR_PATH }),
                    juce::String());
+        ASSERT_NO_FATAL_FAILURE (changeHostFolder());
 
         fxBefore = fxFile.loadFileAsString();
         instrumentBefore = instrumentFile.loadFileAsString();
@@ -29,6 +30,9 @@ protected:
 
         ASSERT_NO_FATAL_FAILURE (startApplication());
     }
+
+    /** Changes the example host folder before the application starts. */
+    virtual void changeHostFolder() {}
 
     /** Clicks a point of the main window until the condition holds, as a user
         clicks again when nothing happened. Returns whether it held.
@@ -74,16 +78,21 @@ protected:
                && clickUntil (generateButton, [&] { return ! x11.findWindowsByTitle (firstEditorTitle).empty(); });
     }
 
-    /** Starts a run and waits until it has saved both documents. */
-    bool generate()
+    /** Starts a run and waits until it has saved both documents; false as soon
+        as the application has ended.
+    */
+    bool generate (int timeoutMs = 90000)
     {
         return startRun()
                && testing_support::pumpUntil (
-                   [this] {
-                       return fxFile.loadFileAsString() != fxBefore
-                              && instrumentFile.loadFileAsString() != instrumentBefore;
+                   [this]
+                   {
+                       return ! app.isRunning()
+                              || (fxFile.loadFileAsString() != fxBefore
+                                  && instrumentFile.loadFileAsString() != instrumentBefore);
                    },
-                   90000);
+                   timeoutMs)
+               && app.isRunning();
     }
 
     const juce::File host = sandbox.getHostDataFolder();
@@ -142,6 +151,37 @@ protected:
 
     const juce::File thumbnails = host.getChildFile ("Images/Favorites");
     std::unique_ptr<testing_support::SmallFileSystem> fileSystem;
+};
+
+/** The example folder with its effect favorites replaced by many favorites of
+    the VST3 painter, each with a preset file of its own: a long run that loads,
+    shows and unloads the same VST3 plugin again and again in one process.
+*/
+class LongRun : public EndToEnd
+{
+protected:
+    static constexpr int painterFavorites = 50;
+
+    void changeHostFolder() override
+    {
+        const auto presets = sandbox.getHome().getChildFile ("Presets/FX");
+        const auto painterPreset = presets.getChildFile ("Painter Sunset.kpreset");
+        juce::XmlElement root ("kvrfavorites");
+        auto* group = root.createNewChildElement ("kvrgroup");
+
+        for (int i = 1; i <= painterFavorites; ++i)
+        {
+            const auto name = "Long " + juce::String (i).paddedLeft ('0', 2);
+            const auto preset = presets.getChildFile (name + ".kpreset");
+            ASSERT_TRUE (painterPreset.copyFileTo (preset));
+
+            auto* favorite = group->createNewChildElement ("kvrpreset");
+            favorite->setAttribute ("name", name);
+            favorite->setAttribute ("file", preset.getFullPathName());
+        }
+
+        ASSERT_TRUE (root.writeTo (fxFile));
+    }
 };
 
 /** name attribute -> image attribute of every favorite in a document. */
@@ -248,4 +288,25 @@ TEST_F (FullThumbnailFolder, EachThumbnailFailsTheRunCompletesAndTheToolStaysUp)
     EXPECT_TRUE (thumbnails.findChildFiles (juce::File::findFiles, false, "*.jpg").isEmpty())
         << "a partial thumbnail was left behind";
     EXPECT_FALSE (host.getChildFile ("ThumbnailGenerator-Loading.txt").exists());
+}
+
+TEST_F (LongRun, MakesAThumbnailForEachOfFiftyFavoritesOfTheVst3PainterWithoutCrashing)
+{
+    // About two seconds of render wait for each favorite.
+    ASSERT_TRUE (generate (painterFavorites * 4000))
+        << (app.isRunning() ? "the run did not complete" : "the application ended during the run");
+
+    const auto images = readImages (fxFile);
+    ASSERT_EQ (images.size(), (size_t) painterFavorites);
+
+    for (const auto& [name, path] : images)
+    {
+        SCOPED_TRACE (name);
+        const auto image = juce::ImageFileFormat::loadFrom (juce::File (path));
+        EXPECT_EQ (image.getWidth(), 600);
+        EXPECT_EQ (image.getHeight(), 300);
+    }
+
+    EXPECT_FALSE (host.getChildFile ("ThumbnailGenerator-Loading.txt").exists());
+    EXPECT_TRUE (host.getChildFile ("Plugin-Exclude-List.txt").loadFileAsString().isEmpty());
 }

@@ -135,7 +135,7 @@ TEST_F (GenerationControlsTest, GenerateWithAnEmptyListDoesNothing)
     const auto logBefore = component->logDisplay.getText();
 
     component->generateButton.triggerClick();
-    testing_support::pumpPendingMessages();
+    ASSERT_TRUE (testing_support::pumpPendingMessages());
 
     EXPECT_EQ (component->logDisplay.getText(), logBefore);
     EXPECT_TRUE (component->generateButton.isEnabled());
@@ -164,7 +164,7 @@ TEST_F (GenerationControlsTest, DeletingTheComponentDuringARunLeavesNoMarkerAndS
         [this] { return component->processingQueue.getState() == ProcessingQueue::State::WaitingForEditor; }));
 
     component.reset();
-    testing_support::pumpPendingMessages(); // deferred reports find the component gone
+    ASSERT_TRUE (testing_support::pumpPendingMessages()); // deferred reports find the component gone
 
     EXPECT_FALSE (sandbox.getHostDataFolder().getChildFile ("ThumbnailGenerator-Loading.txt").exists());
     EXPECT_EQ (testing_support::readBytes (favorites), before);

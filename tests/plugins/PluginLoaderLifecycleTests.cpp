@@ -1,5 +1,4 @@
 #include "PluginTestSupport.h"
-#include "support/MessageLoop.h"
 #include "support/Sandbox.h"
 
 #include <gtest/gtest.h>
@@ -190,7 +189,7 @@ TEST (PluginLoaderLifecycle, DestructionLeavesNoCrashMarker)
     EXPECT_EQ (sandbox.getHostDataFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }
 
-TEST (PluginLoaderLifecycle, UnloadingDeletesTheEditorThenReleasesTheInstanceAndDeletesItInTheNextTurn)
+TEST (PluginLoaderLifecycle, UnloadingDeletesTheEditorThenReleasesAndDeletesTheInstance)
 {
     testing_support::Sandbox sandbox;
     juce::StringArray events;
@@ -202,21 +201,14 @@ TEST (PluginLoaderLifecycle, UnloadingDeletesTheEditorThenReleasesTheInstanceAnd
     giveInstanceAndEditor (loader, events);
     loader.unloadPlugin();
 
-    EXPECT_EQ (events, juce::StringArray ("editor deleted", "resources released"));
+    EXPECT_EQ (events, juce::StringArray ("editor deleted", "resources released", "instance deleted"));
     EXPECT_EQ (loader.pluginEditor, nullptr);
     EXPECT_EQ (loader.pluginInstance, nullptr);
-
-    // The instance object goes in a later turn of the message loop, never in
-    // the turn in which its editor went away.
-    EXPECT_TRUE (testing_support::pumpUntil ([&] { return events.size() == 3; }));
-    EXPECT_EQ (events, juce::StringArray ("editor deleted", "resources released", "instance deleted"));
 
     // Without an editor, the instance alone goes.
     events.clear();
     loader.pluginInstance = std::make_unique<RecordingInstance> (events);
     loader.unloadPlugin();
-    EXPECT_EQ (events, juce::StringArray ("resources released"));
-    EXPECT_TRUE (testing_support::pumpUntil ([&] { return events.size() == 2; }));
     EXPECT_EQ (events, juce::StringArray ("resources released", "instance deleted"));
 }
 

@@ -257,9 +257,10 @@ TEST_F (ProcessingQueueTest, StopDuringTheRenderWaitClosesTheWindowReleasesThePl
     EXPECT_EQ (queue->getPluginLoader().pluginEditor, nullptr);
     EXPECT_FALSE (queue->isRunning());
 
-    // Longer than the render wait and the pause between favorites together.
-    const auto deadline = juce::Time::getMillisecondCounter() + 3000;
-    testing_support::pumpUntil ([&] { return juce::Time::getMillisecondCounter() > deadline; }, 5000);
+    // The render wait runs on the queue's timer: with it stopped and every posted
+    // message delivered, nothing of the run is left to act.
+    EXPECT_FALSE (queue->isTimerRunning());
+    ASSERT_TRUE (testing_support::pumpPendingMessages());
 
     EXPECT_TRUE (results.empty());
     EXPECT_TRUE (completions.empty());
@@ -298,7 +299,7 @@ TEST_F (ProcessingQueueTest, AStoppedRunIgnoresItsPluginLoadOutcomeWhenItArrives
     queue->start (entries, &fxDocument, &instrumentDocument);
     ASSERT_EQ (queue->getState(), ProcessingQueue::State::LoadingPlugin);
     queue->stop();
-    testing_support::pumpPendingMessages();
+    ASSERT_TRUE (testing_support::pumpPendingMessages());
 
     EXPECT_EQ (queue->getEditorWindow(), nullptr);
     EXPECT_EQ (queue->getState(), ProcessingQueue::State::Idle);
