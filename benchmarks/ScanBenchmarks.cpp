@@ -7,31 +7,25 @@
 
 namespace
 {
-/** A favorites document in groups of 100 with the given number of favorites
-    that need a thumbnail (two in three without an image, one in three with a
-    missing one) and as many again whose "image" exists.
+/** A favorites document in groups of 100 favorites that all need a
+    thumbnail: two in three without an image, one in three with a missing one.
 */
-juce::String makeFavoritesText (const juce::String& kind, int needingThumbnails, const juce::File& existingImage)
+juce::String makeFavoritesText (const juce::String& kind, int favorites)
 {
     juce::StringArray lines ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<favorites>");
 
-    for (int i = 0; i < 2 * needingThumbnails; ++i)
+    for (int i = 0; i < favorites; ++i)
     {
         if (i % 100 == 0)
             lines.add ("  <kvrgroup name=\"" + kind + " group " + juce::String (i / 100) + "\">");
 
         const auto name = kind + " Preset " + juce::String (i);
         const auto file = "/home/user/Presets/" + kind + "/" + name + ".kpreset";
-        juce::String image;
-
-        if (i % 2 == 1)
-            image = existingImage.getFullPathName();
-        else if (i % 3 == 0)
-            image = "/home/user/Pictures/Favorites/" + name + ".jpg";
+        const auto image = i % 3 == 0 ? "/home/user/Pictures/Favorites/" + name + ".jpg" : juce::String();
 
         lines.add ("    <kvrpreset name=\"" + name + "\" file=\"" + file + "\" image=\"" + image + "\"/>");
 
-        if (i % 100 == 99 || i == 2 * needingThumbnails - 1)
+        if (i % 100 == 99 || i == favorites - 1)
             lines.add ("  </kvrgroup>");
     }
 
@@ -45,13 +39,10 @@ class ScanFixture final
 public:
     explicit ScanFixture (int needingThumbnails)
     {
-        const auto host = sandbox.getHostDataFolder();
-        const auto image = sandbox.writeFile (".config/Kivrel/Host/Images/Favorites/Exists.jpg", "jpeg");
-        fxFile = sandbox.writeFile (".config/Kivrel/Host/FXFavorites.xml",
-                                    makeFavoritesText ("FX", needingThumbnails / 2, image));
+        fxFile =
+            sandbox.writeFile (".config/Kivrel/Host/FXFavorites.xml", makeFavoritesText ("FX", needingThumbnails / 2));
         instFile = sandbox.writeFile (".config/Kivrel/Host/InstFavorites.xml",
-                                      makeFavoritesText ("Inst", needingThumbnails - needingThumbnails / 2, image));
-        jassert (fxFile.getParentDirectory() == host);
+                                      makeFavoritesText ("Inst", needingThumbnails - needingThumbnails / 2));
     }
 
     testing_support::Sandbox sandbox;
@@ -64,15 +55,28 @@ public:
 void Scan (benchmark::State& state)
 {
     ScanFixture fixture ((int) state.range (0));
-    MainComponent component;
+    size_t listed = 0;
 
+    // The first scan of a freshly started tool; making the window's component
+    // and ending it afterwards are not timed.
     for (auto _ : state)
-        component.scanButton.onClick();
+    {
+        state.PauseTiming();
+        auto component = std::make_unique<MainComponent>();
+        state.ResumeTiming();
 
-    if (component.statusLabel.getText() != "Scan complete")
-        state.SkipWithError ("the scan did not complete");
+        component->scanButton.onClick();
 
-    state.counters["listed"] = (double) component.presetsNeedingThumbnails.size();
+        state.PauseTiming();
+        listed = component->statusLabel.getText() == "Scan complete" ? component->presetsNeedingThumbnails.size() : 0;
+        component.reset();
+        state.ResumeTiming();
+    }
+
+    if (listed != (size_t) state.range (0))
+        state.SkipWithError ("the scan did not list every favorite");
+
+    state.counters["listed"] = (double) listed;
 }
 
 /** Reference: xmllint parsing the same two documents, as a process. */
