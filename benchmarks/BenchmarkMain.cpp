@@ -34,7 +34,7 @@ public:
 
     juce::String makeTable() const
     {
-        juce::StringArray lines ("| benchmark | time per iteration | details |", "|---|---:|---|");
+        juce::StringArray lines ("| benchmark | time per iteration | CPU time | details |", "|---|---:|---:|---|");
 
         for (const auto& run : results)
         {
@@ -46,14 +46,18 @@ public:
             if (run.error_occurred)
                 details.add ("FAILED: " + juce::String (run.error_message));
 
-            const auto ms = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier (run.time_unit) * 1000.0;
-            lines.add ("| " + juce::String (run.benchmark_name()) + " | "
-                       + (run.error_occurred ? juce::String ("-") : juce::String (ms, ms < 10.0 ? 3 : 1) + " ms")
-                       + " | " + details.joinIntoString ("; ") + " |");
+            const auto format = [&run] (double time)
+            {
+                const auto ms = time / benchmark::GetTimeUnitMultiplier (run.time_unit) * 1000.0;
+                return run.error_occurred ? juce::String ("-") : juce::String (ms, ms < 10.0 ? 3 : 1) + " ms";
+            };
+
+            lines.add ("| " + juce::String (run.benchmark_name()) + " | " + format (run.GetAdjustedRealTime()) + " | "
+                       + format (run.GetAdjustedCPUTime()) + " | " + details.joinIntoString ("; ") + " |");
         }
 
         lines.add ({});
-        lines.add ("| comparison | ratio |");
+        lines.add ("| comparison (time per iteration) | ratio |");
         lines.add ("|---|---:|");
 
         const std::pair<const char*, const char*> ratios[] = {

@@ -1,4 +1,3 @@
-#include "DemoHostFolder.h"
 #include "favorites/FavoritesDocument.h"
 #include "processing/ProcessingQueue.h"
 #include "processing/ScreenCapture.h"
@@ -173,13 +172,19 @@ void RunCostBeyondTheWait (benchmark::State& state)
     constexpr int favorites = 4;
     constexpr double fixedWaitSeconds = 2.1;
 
+    // The example host folder is made by its own program: scanning the test
+    // plugins in this process would leave the VST3 host run loop's teardown
+    // fault behind for the run below.
     testing_support::Sandbox sandbox;
-    const auto error = createDemoHostFolder (sandbox.getHome(), { TEST_PLUGIN_VST3_PATH, TEST_PLUGIN_VST2_PATH,
-                                                                  TEST_PLUGIN_SHELL_PATH, TEST_PLUGIN_NO_EDITOR_PATH });
+    juce::ChildProcess makeDemo;
 
-    if (error.isNotEmpty())
+    if (! makeDemo.start (
+            juce::StringArray (THUMBGEN_MAKE_DEMO_PATH, sandbox.getHome().getFullPathName(),
+                               juce::File (TEST_PLUGIN_VST2_PATH).getSiblingFile ("plugins.txt").getFullPathName()),
+            juce::ChildProcess::wantStdErr)
+        || ! makeDemo.waitForProcessToFinish (120000) || makeDemo.getExitCode() != 0)
     {
-        state.SkipWithError (error.toRawUTF8());
+        state.SkipWithError ("could not make the example host folder");
         return;
     }
 
@@ -193,15 +198,22 @@ void RunCostBeyondTheWait (benchmark::State& state)
     lines.add ("</favorites>");
 
     const auto host = sandbox.getHostDataFolder();
-    host.getChildFile ("FXFavorites.xml").replaceWithText (lines.joinIntoString ("\n"));
     host.getChildFile ("InstFavorites.xml").replaceWithText ("<favorites/>");
 
     ProcessingQueue queue;
+    juce::StringArray failures;
+    queue.onResult = [&failures] (const ProcessingQueue::ProcessingResult& result)
+    {
+        if (! result.success)
+            failures.add (result.presetName + ": " + result.errorMessage);
+    };
     queue.runStartupSteps();
     int succeeded = 0;
 
     for (auto _ : state)
     {
+        // A completed run records the thumbnails; every run starts without them.
+        host.getChildFile ("FXFavorites.xml").replaceWithText (lines.joinIntoString ("\n"));
         FavoritesDocument fx, inst;
         fx.load (host.getChildFile ("FXFavorites.xml"));
         inst.load (host.getChildFile ("InstFavorites.xml"));
@@ -218,7 +230,7 @@ void RunCostBeyondTheWait (benchmark::State& state)
     }
 
     if (succeeded != favorites)
-        state.SkipWithError ("not every favorite got its thumbnail");
+        state.SkipWithError (("not every favorite got its thumbnail: " + failures.joinIntoString ("; ")).toRawUTF8());
 }
 } // namespace
 
