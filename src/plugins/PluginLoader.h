@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PluginCache.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
@@ -69,7 +71,7 @@ public:
     std::vector<juce::PluginDescription> scanPluginFile (const juce::String& pluginPath);
     bool findAudioUnit (const juce::String& identifier, juce::PluginDescription& description);
 
-    const juce::KnownPluginList& getKnownPlugins() const
+    const PluginCache& getKnownPlugins() const
     {
         return knownPlugins;
     }
@@ -89,7 +91,7 @@ private:
     void log (const juce::String& line) const;
 
     juce::AudioPluginFormatManager formatManager;
-    juce::KnownPluginList knownPlugins;
+    PluginCache knownPlugins;
     juce::StringArray excludedPlugins;
     bool startupStepsDone = false;
 

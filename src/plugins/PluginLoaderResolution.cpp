@@ -64,13 +64,7 @@ std::vector<juce::PluginDescription> PluginLoader::scanPluginFile (const juce::S
 
         log ("Plugin file changed, rescanning: " + file.getFileName());
 
-        for (auto index = knownPlugins.getNumTypes() - 1; index >= 0; --index)
-        {
-            const auto types = knownPlugins.getTypes();
-
-            if (index < types.size() && types.getReference (index).fileOrIdentifier == pluginPath)
-                knownPlugins.removeType (types.getReference (index));
-        }
+        knownPlugins.removeTypesForFile (pluginPath);
     }
 
     log ("Scanning plugin file: " + pluginPath);
@@ -85,14 +79,16 @@ std::vector<juce::PluginDescription> PluginLoader::scanPluginFile (const juce::S
             break;
     }
 
+    juce::Array<juce::PluginDescription> scanned;
     std::vector<juce::PluginDescription> result;
 
     for (auto* description : found)
     {
-        knownPlugins.addType (*description);
+        scanned.add (*description);
         result.push_back (*description);
     }
 
+    knownPlugins.addTypes (std::move (scanned));
     return result;
 }
 

@@ -6,15 +6,15 @@
 
 namespace
 {
-/** Loads one favorites document of the scan, logs what it finds and adds its
-    favorites that need thumbnails to the component's list.
+/** Loads one favorites document of the scan, adds the log lines it gives to
+    lines and its favorites that need thumbnails to the component's list.
 */
 void scanFavoritesDocument (MainComponent& component, FavoritesDocument& document, const juce::File& file,
-                            const juce::String& heading)
+                            const juce::String& heading, juce::StringArray& lines)
 {
     if (! file.exists())
     {
-        component.appendLog (file.getFileName() + " not found");
+        lines.add (file.getFileName() + " not found");
         return;
     }
 
@@ -22,25 +22,26 @@ void scanFavoritesDocument (MainComponent& component, FavoritesDocument& documen
     // each say so, with the system's or the parser's reason.
     if (const auto loaded = document.load (file); loaded.failed())
     {
-        component.appendLog ("ERROR: " + loaded.getErrorMessage());
+        lines.add ("ERROR: " + loaded.getErrorMessage());
         return;
     }
 
     const auto entries = document.findPresetsNeedingThumbnails();
 
-    component.appendLog ({});
-    component.appendLog ("=== " + heading + ": Found " + juce::String ((int) entries.size())
-                         + " presets needing thumbnails ===");
-    component.appendLog ({});
+    lines.add ({});
+    lines.add ("=== " + heading + ": Found " + juce::String ((int) entries.size()) + " presets needing thumbnails ===");
+    lines.add ({});
+    lines.ensureStorageAllocated (lines.size() + (int) entries.size());
+    component.presetsNeedingThumbnails.reserve (component.presetsNeedingThumbnails.size() + entries.size());
 
     for (const auto& entry : entries)
     {
         const auto name = juce::File (entry.presetFile).getFileNameWithoutExtension();
 
         if (entry.imagePath.isEmpty())
-            component.appendLog ("  - " + name + " (no thumbnail path set)");
+            lines.add ("  - " + name + " (no thumbnail path set)");
         else
-            component.appendLog ("  - " + name + " (thumbnail file missing: " + entry.imagePath + ")");
+            lines.add ("  - " + name + " (thumbnail file missing: " + entry.imagePath + ")");
 
         component.presetsNeedingThumbnails.push_back (entry);
     }
@@ -136,8 +137,27 @@ juce::String MainComponent::formatLogTime (juce::Time time)
 
 void MainComponent::appendLog (const juce::String& message)
 {
+    appendLogLines (juce::StringArray (message));
+}
+
+void MainComponent::appendLogLines (const juce::StringArray& messages)
+{
+    if (messages.isEmpty())
+        return;
+
+    // The text editor goes over its whole text on every insertion, so lines
+    // that are written together go in with a single one.
+    const auto stamp = "[" + formatLogTime (juce::Time::getCurrentTime()) + "] ";
+    juce::StringArray lines;
+    lines.ensureStorageAllocated (messages.size() + 1);
+
+    for (const auto& message : messages)
+        lines.add (stamp + message);
+
+    lines.add ({});
+
     logDisplay.moveCaretToEnd();
-    logDisplay.insertTextAtCaret ("[" + formatLogTime (juce::Time::getCurrentTime()) + "] " + message + "\n");
+    logDisplay.insertTextAtCaret (lines.joinIntoString ("\n"));
 }
 
 void MainComponent::scanForPresets()
@@ -147,11 +167,11 @@ void MainComponent::scanForPresets()
 
     const auto hostDataFolder = PluginLoader::getHostDataFolder();
 
-    appendLog ("Scanning: " + hostDataFolder.getFullPathName());
+    juce::StringArray lines ("Scanning: " + hostDataFolder.getFullPathName());
 
-    scanFavoritesDocument (*this, fxFavorites, hostDataFolder.getChildFile ("FXFavorites.xml"), "FX Favorites");
+    scanFavoritesDocument (*this, fxFavorites, hostDataFolder.getChildFile ("FXFavorites.xml"), "FX Favorites", lines);
     scanFavoritesDocument (*this, instFavorites, hostDataFolder.getChildFile ("InstFavorites.xml"),
-                           "Instrument Favorites");
+                           "Instrument Favorites", lines);
 
     presetCountLabel.setText ("Presets needing thumbnails: " + juce::String ((int) presetsNeedingThumbnails.size()),
                               juce::dontSendNotification);
@@ -159,13 +179,15 @@ void MainComponent::scanForPresets()
     if (presetsNeedingThumbnails.empty())
     {
         generateButton.setEnabled (false);
-        appendLog ("No presets need thumbnails");
+        lines.add ("No presets need thumbnails");
     }
     else
     {
         generateButton.setEnabled (true);
-        appendLog ("Ready to generate thumbnails");
+        lines.add ("Ready to generate thumbnails");
     }
+
+    appendLogLines (lines);
 
     statusLabel.setText ("Scan complete", juce::dontSendNotification);
 }
@@ -238,8 +260,14 @@ void MainComponent::connectProcessingQueue()
     processingQueue.onLog = [this] (const juce::String& line) { appendLog (line); };
 
     // Only now, with every line's way to the log connected, does the plugin
-    // loader read its cache and exclude list and look for a crash marker.
-    processingQueue.runStartupSteps();
+    // loader read its cache and exclude list and look for a crash marker: in
+    // a later turn of the message loop, so that the window is shown first.
+    juce::MessageManager::callAsync (
+        [safeThis = juce::Component::SafePointer<MainComponent> (this)]
+        {
+            if (safeThis != nullptr)
+                safeThis->processingQueue.runStartupSteps();
+        });
 }
 
 void MainComponent::startThumbnailGeneration()

@@ -22,6 +22,11 @@ public:
     /** Appends "[H:MM:SS] message" as one line at the end of the log. */
     void appendLog (const juce::String& message);
 
+    /** Appends each message as its own "[H:MM:SS] message" line at the end of
+        the log, all with one time stamp and in one insertion into the log view.
+    */
+    void appendLogLines (const juce::StringArray& messages);
+
     /** Where paint draws the logo on a display
         with the given scale factor: the image's pixel size divided by the scale,
         10 in from the top and right edges.

@@ -277,3 +277,68 @@ TEST_F (FavoritesScanTest, ADocumentThatCannotBeReadIsNotReportedAsOneThatDoesNo
     EXPECT_EQ (component->fxFavorites.root, nullptr);
     ASSERT_EQ (component->presetsNeedingThumbnails.size(), 1u) << "the instrument document is still read";
 }
+
+TEST_F (FavoritesScanTest, AScanOfThousandsListsEachFavoriteOnceInDocumentOrderWithTheCount)
+{
+    // Groups of 50; every third favorite has an image that exists and is
+    // skipped, every fifth names a missing one.
+    const auto makeDocument = [this] (const juce::String& kind, int favorites, std::vector<juce::String>& lines)
+    {
+        juce::String text ("<favorites>");
+
+        for (int i = 0; i < favorites; ++i)
+        {
+            if (i % 50 == 0)
+                text << "<kvrgroup name=\"" << kind << " " << i / 50 << "\">";
+
+            const auto name = kind + " Preset " + juce::String (i);
+            juce::String image;
+
+            if (i % 3 == 0)
+                image = existingImage.getFullPathName();
+            else if (i % 5 == 0)
+                image = getImages().getChildFile (name + ".jpg").getFullPathName();
+
+            text << "<kvrpreset name=\"" << name << "\" file=\"/presets/" << name << ".preset\" image=\"" << image
+                 << "\"/>";
+
+            if (image.isEmpty())
+                lines.push_back ("  - " + name + " (no thumbnail path set)");
+            else if (i % 3 != 0)
+                lines.push_back ("  - " + name + " (thumbnail file missing: " + image + ")");
+
+            if (i % 50 == 49 || i == favorites - 1)
+                text << "</kvrgroup>";
+        }
+
+        return text + "</favorites>";
+    };
+
+    std::vector<juce::String> fxLines, instLines;
+    placeDocument ("FXFavorites.xml", makeDocument ("FX", 3000, fxLines).toRawUTF8());
+    placeDocument ("InstFavorites.xml", makeDocument ("Inst", 1501, instLines).toRawUTF8());
+    ASSERT_EQ (fxLines.size(), 2000u);
+    ASSERT_EQ (instLines.size(), 1000u);
+
+    clickScan();
+
+    std::vector<juce::String> expected{ "Scanning: " + sandbox.getHostDataFolder().getFullPathName(), "",
+                                        "=== FX Favorites: Found 2000 presets needing thumbnails ===", "" };
+    expected.insert (expected.end(), fxLines.begin(), fxLines.end());
+    expected.insert (expected.end(), { "", "=== Instrument Favorites: Found 1000 presets needing thumbnails ===", "" });
+    expected.insert (expected.end(), instLines.begin(), instLines.end());
+    expected.push_back ("Ready to generate thumbnails");
+
+    EXPECT_EQ (getLogLines(), expected);
+    EXPECT_EQ (component->presetCountLabel.getText(), "Presets needing thumbnails: 3000");
+
+    const auto& list = component->presetsNeedingThumbnails;
+    ASSERT_EQ (list.size(), 3000u);
+
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        const auto& listed = i < fxLines.size() ? fxLines[i] : instLines[i - fxLines.size()];
+        ASSERT_TRUE (listed.startsWith ("  - " + juce::File (list[i].presetFile).getFileNameWithoutExtension() + " ("))
+            << "entry " << i << " is " << list[i].presetFile;
+    }
+}
