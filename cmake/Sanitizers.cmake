@@ -2,12 +2,14 @@
 # test plugins and the tests) with AddressSanitizer and UndefinedBehaviorSanitizer.
 # Meant for a Debug build, where JUCE's assertions and leak detector are on.
 #
-# In this build a failed jassert ends the process: JUCE writes its "JUCE
-# Assertion failure in <file>:<line>" line and then aborts, so that an assertion
-# fails the test that hit it (with ASAN_OPTIONS=handle_abort=1 the sanitizer
-# prints the stack). Without this, JUCE only logs the line, or traps when a
-# debugger is attached. The leak detector reports through the same assertion at
-# exit, so a leaked JUCE object fails the test process too.
+# In this build a failed jassert ends the process: tests/sanitizers/JuceAssertionHook.h,
+# included ahead of every C++ file, makes JUCE write its "JUCE Assertion failure
+# in <file>:<line>" line and then abort, so that an assertion fails the test that
+# hit it (with ASAN_OPTIONS=handle_abort=1 the sanitizer prints the stack), unless
+# the assertion is listed in the file named by THUMBGEN_JUCE_ASSERTION_SUPPRESSIONS.
+# Without this, JUCE only logs the line, or traps when a debugger is attached. The
+# leak detector reports through the same assertion at exit, so a leaked JUCE
+# object fails the test process too.
 #
 # The optimiser runs at -O1: the suite runs about twice as fast as at -O0 and
 # the sanitizers still see every access.
@@ -31,6 +33,5 @@ if (THUMBGEN_SANITIZERS)
     # JUCE's recommended flags add -O0 for Debug after the options above.
     set_property (TARGET juce_recommended_config_flags APPEND PROPERTY INTERFACE_COMPILE_OPTIONS -O1)
 
-    # Comma rather than semicolon: the definition is a CMake list element.
-    add_compile_definitions ("JUCE_LOG_CURRENT_ASSERTION=juce::logAssertion(__FILE__,__LINE__),__builtin_abort()")
+    add_compile_options ("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${CMAKE_SOURCE_DIR}/tests/sanitizers/JuceAssertionHook.h>")
 endif()
