@@ -7,6 +7,13 @@ bool isFavoritesFolderFile (const juce::String& presetFile)
     return presetFile.endsWithIgnoreCase (".kxmlf") || presetFile.endsWithIgnoreCase (".kxmli");
 }
 
+// Tag names match in any letter case. XmlElement::hasTagName matches that way
+// too, but asserts on every match that differs in case, which is valid input here.
+bool hasTagNameIgnoringCase (const juce::XmlElement& element, const char* tagName)
+{
+    return element.getTagName().equalsIgnoreCase (tagName);
+}
+
 bool needsThumbnail (const juce::String& presetFile, const juce::String& imagePath, bool imageExists)
 {
     return presetFile.isNotEmpty() && ! isFavoritesFolderFile (presetFile) && (imagePath.isEmpty() || ! imageExists);
@@ -57,20 +64,20 @@ std::vector<FavoriteEntry> FavoritesDocument::findPresetsNeedingThumbnails() con
 
     for (auto* group : root->getChildIterator())
     {
-        if (! group->hasTagName ("kvrgroup"))
+        if (! hasTagNameIgnoringCase (*group, "kvrgroup"))
             continue;
 
         auto presetIndex = 0;
 
         for (auto* preset : group->getChildIterator())
         {
-            if (! preset->hasTagName ("kvrpreset"))
+            if (! hasTagNameIgnoringCase (*preset, "kvrpreset"))
                 continue;
 
             FavoriteEntry entry;
             entry.presetFile = preset->getStringAttribute ("file");
             entry.imagePath = preset->getStringAttribute ("image");
-            entry.element = preset;
+            entry.element = std::shared_ptr<juce::XmlElement> (root, preset);
             entry.groupIndex = groupIndex;
             entry.presetIndex = presetIndex;
             entry.imageExists = entry.imagePath.isNotEmpty() && juce::File (entry.imagePath).existsAsFile()
@@ -90,10 +97,13 @@ std::vector<FavoriteEntry> FavoritesDocument::findPresetsNeedingThumbnails() con
 
 bool FavoritesDocument::setImagePath (FavoriteEntry& entry, const juce::String& imagePath)
 {
-    if (entry.element == nullptr)
+    // An entry from a tree that a later load replaced has expired.
+    const auto element = entry.element.lock();
+
+    if (element == nullptr)
         return false;
 
-    entry.element->setAttribute ("image", imagePath);
+    element->setAttribute ("image", imagePath);
     entry.imagePath = imagePath;
     return true;
 }

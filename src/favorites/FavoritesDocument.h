@@ -37,7 +37,8 @@ public:
     juce::Result save();
 
     juce::File documentFile;
-    std::unique_ptr<juce::XmlElement> root;
+    // Shared only with the entries' weak references, which expire when the tree goes.
+    std::shared_ptr<juce::XmlElement> root;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FavoritesDocument)

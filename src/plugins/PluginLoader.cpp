@@ -1,5 +1,23 @@
 #include "PluginLoader.h"
 
+namespace
+{
+/** KnownPluginList reads the cache's tags in any letter case, but asserts on
+    every match that differs in case from its own; a cache written in another
+    letter case is valid, so its tags are given JUCE's spelling first.
+*/
+void useJuceTagNames (juce::XmlElement& root)
+{
+    if (root.getTagName().equalsIgnoreCase ("KNOWNPLUGINS"))
+        root.setTagName ("KNOWNPLUGINS");
+
+    for (auto* child : root.getChildIterator())
+        for (const auto* name : { "PLUGIN", "BLACKLISTED" })
+            if (child->getTagName().equalsIgnoreCase (name))
+                child->setTagName (name);
+}
+} // namespace
+
 PluginLoader::PluginLoader()
 {
     formatManager.addFormat (new juce::VSTPluginFormat());
@@ -43,6 +61,7 @@ void PluginLoader::loadPluginCache()
     if (root == nullptr)
         return;
 
+    useJuceTagNames (*root);
     knownPlugins.recreateFromXml (*root);
     log ("Loaded plugin cache: " + juce::String (knownPlugins.getNumTypes()) + " plugins");
 }

@@ -140,9 +140,10 @@ TEST_F (FavoritesDocumentTest, CollectsExactlyTheFavoritesThatNeedAThumbnail)
             EXPECT_EQ (entry.groupIndex, c.expected[i].groupIndex) << "entry " << i;
             EXPECT_EQ (entry.presetIndex, c.expected[i].presetIndex) << "entry " << i;
             EXPECT_FALSE (entry.imageExists);
-            ASSERT_NE (entry.element, nullptr);
-            EXPECT_EQ (entry.element->getStringAttribute ("file"), entry.presetFile);
-            EXPECT_NE (document.root->findParentElementOf (entry.element), nullptr) << "points into the tree";
+            const auto element = entry.element.lock();
+            ASSERT_NE (element, nullptr);
+            EXPECT_EQ (element->getStringAttribute ("file"), entry.presetFile);
+            EXPECT_NE (document.root->findParentElementOf (element.get()), nullptr) << "points into the tree";
         }
     }
 }
@@ -204,10 +205,10 @@ TEST_F (FavoritesDocumentTest, SetImagePathChangesOnlyTheElementInMemory)
     EXPECT_EQ (entries[1].imagePath, "/img/B.jpg");
     EXPECT_EQ (unrelated.root, nullptr);
 
-    const auto* first = entries[0].element;
+    const auto first = entries[0].element.lock();
     EXPECT_EQ (first->getAttributeName (1), "image") << "an existing attribute keeps its place";
     EXPECT_EQ (first->getStringAttribute ("image"), "/img/A.jpg");
-    const auto* second = entries[1].element;
+    const auto second = entries[1].element.lock();
     EXPECT_EQ (second->getAttributeName (2), "image") << "a new attribute comes last";
     EXPECT_EQ (second->getStringAttribute ("image"), "/img/B.jpg");
 
@@ -217,6 +218,40 @@ TEST_F (FavoritesDocumentTest, SetImagePathChangesOnlyTheElementInMemory)
     withoutElement.imagePath = "/old.jpg";
     EXPECT_FALSE (document.setImagePath (withoutElement, "/img/C.jpg"));
     EXPECT_EQ (withoutElement.imagePath, "/old.jpg");
+}
+
+TEST_F (FavoritesDocumentTest, AnEntryFromATreeThatALaterLoadReplacedIsRefused)
+{
+    const auto xml = juce::String (R"(<favorites><kvrgroup><kvrpreset file="/p/A.preset"/></kvrgroup></favorites>)");
+
+    struct ReloadCase
+    {
+        const char* how;
+        juce::String secondText;
+    };
+
+    const ReloadCase cases[] = {
+        { "the same document loaded again", xml },
+        { "a document that does not parse", "<favorites><kvrgroup>not closed" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.how);
+        FavoritesDocument document;
+        ASSERT_TRUE (document.load (writeDocument (xml)));
+        auto stale = document.findPresetsNeedingThumbnails();
+        ASSERT_EQ (stale.size(), 1u);
+
+        document.load (writeDocument (c.secondText, "Second.xml"));
+
+        EXPECT_TRUE (stale[0].element.expired());
+        EXPECT_FALSE (document.setImagePath (stale[0], "/img/A.jpg"));
+        EXPECT_EQ (stale[0].imagePath, "");
+
+        if (document.root != nullptr)
+            EXPECT_EQ (document.root->toString(), juce::parseXML (xml)->toString()) << "the new tree is untouched";
+    }
 }
 
 TEST_F (FavoritesDocumentTest, SavesUtf8WithTheDeclarationCrLfAndAttributesWrappedAfterSixtyCharacters)

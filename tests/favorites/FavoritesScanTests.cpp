@@ -204,7 +204,7 @@ TEST_F (FavoritesScanTest, ListsEffectFavoritesFirstEachPointingIntoItsOwnDocume
         EXPECT_EQ (list[i].groupIndex, 0);
         EXPECT_EQ (list[i].presetIndex, expected[i].presetIndex);
         ASSERT_NE (expected[i].document.root, nullptr);
-        EXPECT_NE (expected[i].document.root->findParentElementOf (list[i].element), nullptr);
+        EXPECT_NE (expected[i].document.root->findParentElementOf (list[i].element.lock().get()), nullptr);
     }
 }
 
@@ -236,8 +236,12 @@ TEST_F (FavoritesScanTest, ScanningAgainReloadsBothDocumentsAndGivesTheSameLines
         EXPECT_EQ (list[i].presetIndex, firstList[i].presetIndex);
     }
 
-    EXPECT_EQ (list.front().element->getStringAttribute ("image"), "");
-    EXPECT_NE (component->fxFavorites.root->findParentElementOf (list.front().element), nullptr);
+    const auto element = list.front().element.lock();
+    ASSERT_NE (element, nullptr);
+    EXPECT_EQ (element->getStringAttribute ("image"), "");
+    EXPECT_NE (component->fxFavorites.root->findParentElementOf (element.get()), nullptr);
+    EXPECT_FALSE (component->fxFavorites.setImagePath (recorded, existingImage.getFullPathName()))
+        << "an entry of the earlier scan refers to a tree that is gone";
 }
 
 TEST_F (FavoritesScanTest, ADocumentGoneSinceTheLastScanKeepsWhatThatScanLoaded)

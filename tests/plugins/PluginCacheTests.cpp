@@ -73,11 +73,13 @@ TEST_F (PluginCacheTest, AnotherRootElementGivesAnEmptyCacheAndReportsZeroPlugin
     EXPECT_EQ (loader.getKnownPlugins().getNumTypes(), 0);
 }
 
-TEST_F (PluginCacheTest, TheRootTagIsReadInAnyLetterCase)
+TEST_F (PluginCacheTest, TheTagsAreReadInAnyLetterCase)
 {
-    EXPECT_EQ (loadCache (juce::String ("<knownplugins>") + twoPlugins + "</knownplugins>"),
+    const auto plugins = juce::String (twoPlugins).replace ("<PLUGIN", "<Plugin");
+    EXPECT_EQ (loadCache ("<knownplugins>" + plugins + "<blacklisted id=\"/p/Bad.so\"/></knownplugins>"),
                juce::StringArray ("Loaded plugin cache: 2 plugins"));
     EXPECT_EQ (namesOf (loader.getKnownPlugins().getTypes()), juce::StringArray ("Beta", "Alpha"));
+    EXPECT_EQ (loader.getKnownPlugins().getBlacklistedFiles(), juce::StringArray ("/p/Bad.so"));
 }
 
 TEST_F (PluginCacheTest, CacheOrderIsTheReverseOfTheFileAndTheFieldsComeThrough)
