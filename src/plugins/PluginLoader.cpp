@@ -8,8 +8,9 @@ PluginLoader::PluginLoader()
 
 PluginLoader::~PluginLoader()
 {
-    deleteCrashMarker();
     unloadPlugin();
+    retiredInstances.clear();
+    deleteCrashMarker();
 }
 
 void PluginLoader::runStartupSteps()
@@ -71,6 +72,10 @@ void PluginLoader::unloadPlugin()
             if (weakThis != nullptr)
                 weakThis->retiredInstances.clear();
         });
+
+    // The plugin's code has stopped running for this favorite: the crash
+    // marker that loadPlugin wrote goes with it.
+    deleteCrashMarker();
 }
 
 void PluginLoader::log (const juce::String& line) const

@@ -21,7 +21,7 @@ public:
     */
     PluginLoader();
 
-    /** Removes the crash marker and unloads the plugin. */
+    /** Unloads the plugin and deletes the instance; removes the crash marker. */
     ~PluginLoader();
 
     /** Reads the plugin cache and the exclude list, then turns a crash marker
@@ -35,13 +35,20 @@ public:
 
     /** Resolves the plugin a preset names and creates its instance at 44100 Hz
         with blocks of 512 samples. onLoaded is called once, before this returns.
+
+        The crash marker names the file whose code runs: the plugin file while
+        it is examined, then the resolved plugin's file from just before the
+        instance is created until unloadPlugin has closed the editor and
+        released the instance. A
+        plugin whose file (or, from older markers, name) is on the exclude list
+        is refused, whichever way it was found.
     */
     void loadPlugin (const juce::String& pluginPath, const juce::String& pluginName, bool lookUpByName,
                      std::function<void (bool success, const juce::String& error)> onLoaded);
 
     /** Deletes the editor, then releases the plugin instance. pluginInstance is
-        empty afterwards; the instance object itself is deleted in the next turn
-        of the message loop, or with the loader.
+        empty afterwards, and the crash marker is removed; the instance object
+        itself is deleted in the next turn of the message loop, or with the loader.
     */
     void unloadPlugin();
 
@@ -88,6 +95,12 @@ public:
 
 private:
     void log (const juce::String& line) const;
+
+    /** The description that a name selects among the candidates, or null; logs
+        the matches and the one taken when several match equally well.
+    */
+    const juce::PluginDescription* chooseByName (const std::vector<juce::PluginDescription>& candidates,
+                                                 const juce::String& pluginName) const;
 
     juce::AudioPluginFormatManager formatManager;
     juce::KnownPluginList knownPlugins;
