@@ -7,6 +7,18 @@ bool isFavoritesFolderFile (const juce::String& presetFile)
     return presetFile.endsWithIgnoreCase (".kxmlf") || presetFile.endsWithIgnoreCase (".kxmli");
 }
 
+juce::XmlElement::TextFormat getDocumentFormat()
+{
+    juce::XmlElement::TextFormat format;
+    format.dtd = {};
+    format.customHeader = {};
+    format.customEncoding = {};
+    format.addDefaultHeader = true;
+    format.lineWrapLength = 60;
+    format.newLineChars = "\r\n";
+    return format;
+}
+
 bool needsThumbnail (const juce::String& presetFile, const juce::String& imagePath, bool imageExists)
 {
     return presetFile.isNotEmpty() && ! isFavoritesFolderFile (presetFile) && (imagePath.isEmpty() || ! imageExists);
@@ -15,6 +27,8 @@ bool needsThumbnail (const juce::String& presetFile, const juce::String& imagePa
 
 bool FavoritesDocument::load (const juce::File& file)
 {
+    recordedImages.clear();
+
     if (! file.existsAsFile())
         return false;
 
@@ -79,15 +93,71 @@ bool FavoritesDocument::save()
     if (root == nullptr || documentFile == juce::File() || ! documentFile.existsAsFile())
         return false;
 
-    juce::XmlElement::TextFormat format;
-    format.dtd = {};
-    format.customHeader = {};
-    format.customEncoding = {};
-    format.addDefaultHeader = true;
-    format.lineWrapLength = 60;
-    format.newLineChars = "\r\n";
-
     // writeTo goes through a temporary file beside the document, so a failed
     // write leaves the old document whole.
-    return root->writeTo (documentFile, format);
+    return root->writeTo (documentFile, getDocumentFormat());
+}
+
+bool FavoritesDocument::owns (const FavoriteEntry& entry) const
+{
+    return root != nullptr && entry.element != nullptr && root->findParentElementOf (entry.element) != nullptr;
+}
+
+bool FavoritesDocument::recordImagePath (FavoriteEntry& entry, const juce::String& imagePath)
+{
+    const auto imageWhenLoaded =
+        entry.element != nullptr ? entry.element->getStringAttribute ("image") : juce::String();
+
+    if (! setImagePath (entry, imagePath))
+        return false;
+
+    recordedImages.push_back ({ entry.presetFile, imageWhenLoaded, imagePath });
+    return true;
+}
+
+bool FavoritesDocument::saveRecordedImages()
+{
+    if (documentFile == juce::File() || ! documentFile.existsAsFile())
+        return false;
+
+    const auto onDisk = juce::parseXML (documentFile);
+
+    if (onDisk == nullptr)
+        return false;
+
+    for (const auto& recorded : recordedImages)
+    {
+        // The favorite the image was made for: the first with the same file that
+        // still has the image it had when loaded (or already has the new one).
+        for (auto* group : onDisk->getChildIterator())
+        {
+            if (! group->hasTagName ("kvrgroup"))
+                continue;
+
+            auto* favorite = [&]() -> juce::XmlElement*
+            {
+                for (auto* preset : group->getChildIterator())
+                {
+                    if (! preset->hasTagName ("kvrpreset")
+                        || preset->getStringAttribute ("file") != recorded.presetFile)
+                        continue;
+
+                    const auto image = preset->getStringAttribute ("image");
+
+                    if (image == recorded.imageWhenLoaded || image == recorded.imagePath)
+                        return preset;
+                }
+
+                return nullptr;
+            }();
+
+            if (favorite != nullptr)
+            {
+                favorite->setAttribute ("image", recorded.imagePath);
+                break;
+            }
+        }
+    }
+
+    return onDisk->writeTo (documentFile, getDocumentFormat());
 }

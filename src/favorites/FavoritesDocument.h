@@ -19,9 +19,33 @@ public:
     bool setImagePath (FavoriteEntry& entry, const juce::String& imagePath);
     bool save();
 
+    /** True when the entry's favorite belongs to this document's tree. */
+    bool owns (const FavoriteEntry& entry) const;
+
+    /** Sets the entry's image in memory, as setImagePath does, and remembers it
+        for saveRecordedImages.
+    */
+    bool recordImagePath (FavoriteEntry& entry, const juce::String& imagePath);
+
+    /** Saves the images recorded so far without losing what others changed in
+        the file since it was loaded: the document is read afresh from disk, each
+        recorded image is set on the favorite there with the same "file" (and the
+        image it had when it was loaded), and the result replaces the file through
+        a temporary file. Returns false, writing nothing, when the file on disk is
+        missing or does not parse.
+    */
+    bool saveRecordedImages();
+
     juce::File documentFile;
     std::unique_ptr<juce::XmlElement> root;
 
 private:
+    struct RecordedImage
+    {
+        juce::String presetFile, imageWhenLoaded, imagePath;
+    };
+
+    std::vector<RecordedImage> recordedImages;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FavoritesDocument)
 };

@@ -96,11 +96,13 @@ void ProcessingQueue::processNext()
     {
         stop(); // leaves the counters as they are
 
+        // Every image was saved as it was made; this last save changes nothing
+        // then, and never drops what the host changed in the files meanwhile.
         if (fxDocument != nullptr)
-            fxDocument->save();
+            fxDocument->saveRecordedImages();
 
         if (instrumentDocument != nullptr)
-            instrumentDocument->save();
+            instrumentDocument->saveRecordedImages();
 
         if (onComplete)
             onComplete (succeeded, failed);
@@ -220,12 +222,17 @@ void ProcessingQueue::finishCurrent (bool success, const juce::String& errorMess
     {
         ++succeeded;
 
-        auto* document = (result.presetFile.containsIgnoreCase ("FX") || result.presetFile.containsIgnoreCase ("Audio"))
-                             ? fxDocument
-                             : instrumentDocument;
-
-        if (document != nullptr && currentEntry != nullptr)
-            document->setImagePath (*currentEntry, thumbnailPath);
+        // The document is saved at once, so that a stop, a closed window or a
+        // crash later in the run loses no thumbnail already made.
+        for (auto* document : { fxDocument, instrumentDocument })
+        {
+            if (document != nullptr && currentEntry != nullptr && document->owns (*currentEntry))
+            {
+                document->recordImagePath (*currentEntry, thumbnailPath);
+                document->saveRecordedImages();
+                break;
+            }
+        }
     }
     else
     {

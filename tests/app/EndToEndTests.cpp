@@ -9,47 +9,6 @@
 
 namespace
 {
-class EndToEnd : public BlackBoxTest
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_EQ (createDemoHostFolder (sandbox.getHome(), { TEST_PLUGIN_VST3_PATH, TEST_PLUGIN_VST2_PATH,
-                                                              TEST_PLUGIN_SHELL_PATH, TEST_PLUGIN_NO_EDITOR_PATH }),
-                   juce::String());
-
-        fxBefore = fxFile.loadFileAsString();
-        instrumentBefore = instrumentFile.loadFileAsString();
-        cacheBefore = testing_support::readBytes (host.getChildFile ("scannedplugins.xml"));
-
-        ASSERT_NO_FATAL_FAILURE (startApplication());
-    }
-
-    /** Scans, then starts the run: it is under way when the first favorite's editor shows. */
-    bool startRun()
-    {
-        return scanThenGenerate ([this] { return ! x11.findWindowsByTitle ("Kivrel Test Painter").empty(); });
-    }
-
-    /** Starts a run and waits until it has saved both documents. */
-    bool generate()
-    {
-        return startRun()
-               && testing_support::pumpUntil (
-                   [this] {
-                       return fxFile.loadFileAsString() != fxBefore
-                              && instrumentFile.loadFileAsString() != instrumentBefore;
-                   },
-                   90000);
-    }
-
-    const juce::File host = sandbox.getHostDataFolder();
-    const juce::File fxFile = host.getChildFile ("FXFavorites.xml");
-    const juce::File instrumentFile = host.getChildFile ("InstFavorites.xml");
-    juce::String fxBefore, instrumentBefore;
-    juce::MemoryBlock cacheBefore;
-};
-
 /** name attribute -> image attribute of every favorite in a document. */
 std::map<juce::String, juce::String> readImages (const juce::File& file)
 {
@@ -63,6 +22,49 @@ std::map<juce::String, juce::String> readImages (const juce::File& file)
 
     return images;
 }
+
+class EndToEnd : public BlackBoxTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ (createDemoHostFolder (sandbox.getHome(), { TEST_PLUGIN_VST3_PATH, TEST_PLUGIN_VST2_PATH,
+                                                              TEST_PLUGIN_SHELL_PATH, TEST_PLUGIN_NO_EDITOR_PATH }),
+                   juce::String());
+
+        cacheBefore = testing_support::readBytes (host.getChildFile ("scannedplugins.xml"));
+
+        ASSERT_NO_FATAL_FAILURE (startApplication());
+    }
+
+    /** Scans, then starts the run: it is under way when the first favorite's editor shows. */
+    bool startRun()
+    {
+        return scanThenGenerate ([this] { return ! x11.findWindowsByTitle ("Kivrel Test Painter").empty(); });
+    }
+
+    /** Starts a run and waits until it has recorded its last thumbnail (every
+        thumbnail is saved as it is made); the favorite after it fails at once.
+    */
+    bool generate()
+    {
+        return startRun()
+               && testing_support::pumpUntil (
+                   [this]
+                   {
+                       const auto images = readImages (instrumentFile);
+                       const auto gamma = images.find ("Gamma");
+                       return gamma != images.end() && gamma->second != "(none)";
+                   },
+                   90000);
+    }
+
+    const juce::File host = sandbox.getHostDataFolder();
+    const juce::File fxFile = host.getChildFile ("FXFavorites.xml");
+    const juce::File instrumentFile = host.getChildFile ("InstFavorites.xml");
+    juce::MemoryBlock cacheBefore;
+};
+
 } // namespace
 
 TEST_F (EndToEnd, MakesEveryThumbnailItCanRecordsThemAndLeavesOnlyTheFailuresForTheNextScan)
@@ -128,15 +130,38 @@ TEST_F (EndToEnd, MakesEveryThumbnailItCanRecordsThemAndLeavesOnlyTheFailuresFor
     EXPECT_TRUE (app.isRunning());
 }
 
-TEST_F (EndToEnd, ClosingTheWindowDuringARunQuitsCleanlyLeavesNoMarkerAndSavesNothing)
+TEST_F (EndToEnd, ClosingTheWindowDuringARunQuitsCleanlyLeavesNoMarkerAndKeepsEveryThumbnailMade)
 {
+    const auto fxBefore = readImages (fxFile);
+    const auto instrumentsBefore = readImages (instrumentFile);
     ASSERT_TRUE (startRun()) << "the run did not start";
+
+    // Close once the first thumbnail is on disk, while the run goes on.
+    const auto thumbnails = host.getChildFile ("Images/Favorites");
+    ASSERT_TRUE (testing_support::pumpUntil (
+        [&] { return thumbnails.getNumberOfChildFiles (juce::File::findFiles) > 0; }, 30000));
 
     x11.requestClose (window);
     ASSERT_TRUE (app.waitForProcessToFinish (20000));
     EXPECT_EQ (app.getExitCode(), 0u);
 
-    EXPECT_EQ (fxFile.loadFileAsString(), fxBefore);
-    EXPECT_EQ (instrumentFile.loadFileAsString(), instrumentBefore);
+    // The images recorded by the run are exactly the thumbnails on disk, and every favorite is kept.
+    juce::StringArray named;
+
+    for (const auto& [file, before] : { std::pair (fxFile, fxBefore), std::pair (instrumentFile, instrumentsBefore) })
+        for (const auto& [name, image] : readImages (file))
+            if (image != before.at (name))
+                named.add (image);
+
+    EXPECT_FALSE (named.isEmpty());
+
+    for (const auto& file : thumbnails.findChildFiles (juce::File::findFiles, false))
+        EXPECT_TRUE (named.contains (file.getFullPathName())) << "not recorded: " << file.getFullPathName();
+
+    for (const auto& image : named)
+        EXPECT_TRUE (juce::File (image).existsAsFile()) << "recorded but missing: " << image;
+
+    EXPECT_EQ (readImages (fxFile).size(), 7u);
+    EXPECT_EQ (readImages (instrumentFile).size(), 3u);
     EXPECT_FALSE (host.getChildFile ("ThumbnailGenerator-Loading.txt").exists());
 }
