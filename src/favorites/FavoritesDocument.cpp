@@ -19,6 +19,25 @@ juce::XmlElement::TextFormat getDocumentFormat()
     return format;
 }
 
+/** True when the file's bytes are text that the tool reads exactly: UTF-16 with
+    a byte-order mark, or valid UTF-8.
+*/
+bool isCleanText (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+
+    if (! file.loadFileAsData (bytes))
+        return false;
+
+    const auto* data = static_cast<const unsigned char*> (bytes.getData());
+    const auto size = bytes.getSize();
+
+    if (size >= 2 && ((data[0] == 0xff && data[1] == 0xfe) || (data[0] == 0xfe && data[1] == 0xff)))
+        return size % 2 == 0;
+
+    return juce::CharPointer_UTF8::isValidString (static_cast<const char*> (bytes.getData()), (int) size);
+}
+
 bool needsThumbnail (const juce::String& presetFile, const juce::String& imagePath, bool imageExists)
 {
     return presetFile.isNotEmpty() && ! isFavoritesFolderFile (presetFile) && (imagePath.isEmpty() || ! imageExists);
@@ -28,11 +47,13 @@ bool needsThumbnail (const juce::String& presetFile, const juce::String& imagePa
 bool FavoritesDocument::load (const juce::File& file)
 {
     recordedImages.clear();
+    rewritable = false;
 
     if (! file.existsAsFile())
         return false;
 
     documentFile = file;
+    rewritable = isCleanText (file);
     root = juce::parseXML (file);
     return root != nullptr;
 }
@@ -90,7 +111,7 @@ bool FavoritesDocument::setImagePath (FavoriteEntry& entry, const juce::String& 
 
 bool FavoritesDocument::save()
 {
-    if (root == nullptr || documentFile == juce::File() || ! documentFile.existsAsFile())
+    if (! rewritable || root == nullptr || documentFile == juce::File() || ! documentFile.existsAsFile())
         return false;
 
     // writeTo goes through a temporary file beside the document, so a failed
@@ -117,7 +138,7 @@ bool FavoritesDocument::recordImagePath (FavoriteEntry& entry, const juce::Strin
 
 bool FavoritesDocument::saveRecordedImages()
 {
-    if (documentFile == juce::File() || ! documentFile.existsAsFile())
+    if (! rewritable || documentFile == juce::File() || ! documentFile.existsAsFile() || ! isCleanText (documentFile))
         return false;
 
     const auto onDisk = juce::parseXML (documentFile);

@@ -19,6 +19,15 @@ public:
     bool setImagePath (FavoriteEntry& entry, const juce::String& imagePath);
     bool save();
 
+    /** False when the file's text is neither UTF-8 nor UTF-16 with a byte-order
+        mark: its characters were read as a guess, so writing the tree back would
+        corrupt them. Such a document is never saved.
+    */
+    bool canBeRewritten() const
+    {
+        return rewritable;
+    }
+
     /** True when the entry's favorite belongs to this document's tree. */
     bool owns (const FavoriteEntry& entry) const;
 
@@ -46,6 +55,7 @@ private:
     };
 
     std::vector<RecordedImage> recordedImages;
+    bool rewritable = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FavoritesDocument)
 };

@@ -18,7 +18,17 @@ void scanFavoritesDocument (MainComponent& component, FavoritesDocument& documen
         return;
     }
 
-    if (! document.load (file))
+    const auto loaded = document.load (file);
+
+    if (! document.canBeRewritten())
+    {
+        component.appendLog ("WARNING: " + file.getFileName()
+                             + " is not saved as UTF-8 or UTF-16 text, so the tool cannot write it back without "
+                               "damaging its characters. Its favorites are skipped and the file is left unchanged.");
+        return;
+    }
+
+    if (! loaded)
     {
         component.appendLog ("ERROR: Could not parse " + file.getFileName());
         return;
