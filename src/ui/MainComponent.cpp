@@ -77,6 +77,8 @@ MainComponent::MainComponent()
 
     logDisplay.setMultiLine (true, true);
     logDisplay.setReadOnly (true);
+    logDisplay.setEscapeAndReturnKeysConsumed (false); // Escape reaches keyPressed below
+    setWantsKeyboardFocus (true);
     logDisplay.setScrollbarsShown (true);
     logDisplay.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff000000));
     logDisplay.setColour (juce::TextEditor::textColourId, juce::Colour (0xffd3d3d3));
@@ -252,6 +254,15 @@ void MainComponent::startThumbnailGeneration()
     appendLog ("=== Starting thumbnail generation ===");
 
     processingQueue.start (presetsNeedingThumbnails, &fxFavorites, &instFavorites);
+}
+
+bool MainComponent::keyPressed (const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress::escapeKey || ! processingQueue.isRunning())
+        return false;
+
+    stopThumbnailGeneration();
+    return true;
 }
 
 void MainComponent::stopThumbnailGeneration()
