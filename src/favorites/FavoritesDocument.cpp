@@ -14,6 +14,76 @@ bool hasTagNameIgnoringCase (const juce::XmlElement& element, const char* tagNam
     return element.getTagName().equalsIgnoreCase (tagName);
 }
 
+juce::XmlElement::TextFormat getDocumentFormat()
+{
+    juce::XmlElement::TextFormat format;
+    format.dtd = {};
+    format.customHeader = {};
+    format.customEncoding = {};
+    format.addDefaultHeader = true;
+    format.lineWrapLength = 60;
+    format.newLineChars = "\r\n";
+    return format;
+}
+
+/** True when the file's bytes are text that the tool reads exactly: UTF-16 with
+    a byte-order mark, or valid UTF-8.
+*/
+bool isCleanText (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+
+    if (! file.loadFileAsData (bytes))
+        return false;
+
+    const auto* data = static_cast<const unsigned char*> (bytes.getData());
+    const auto size = bytes.getSize();
+
+    if (size >= 2 && ((data[0] == 0xff && data[1] == 0xfe) || (data[0] == 0xfe && data[1] == 0xff)))
+        return size % 2 == 0;
+
+    return juce::CharPointer_UTF8::isValidString (static_cast<const char*> (bytes.getData()), (int) size);
+}
+
+/** Writes the tree over the file through a temporary file beside it, moved over
+    the file only when whole, so a failed write leaves the old document as it was.
+*/
+juce::Result writeDocument (const juce::XmlElement& tree, const juce::File& file)
+{
+    juce::MemoryOutputStream text;
+    tree.writeTo (text, getDocumentFormat());
+
+    juce::TemporaryFile temporary (file);
+
+    {
+        juce::FileOutputStream stream (temporary.getFile(), 0);
+
+        if (! stream.openedOk())
+            return stream.getStatus();
+
+        const auto* bytes = static_cast<const char*> (text.getData());
+        const auto size = (juce::int64) text.getDataSize();
+
+        // Out of room, the system may store part of the bytes without an error;
+        // the write of the rest then gives its reason.
+        for (auto attempt = 0; attempt < 2 && stream.getPosition() < size && stream.getStatus().wasOk(); ++attempt)
+            stream.write (bytes + stream.getPosition(), (size_t) (size - stream.getPosition()));
+
+        stream.flush();
+
+        if (stream.getStatus().failed())
+            return stream.getStatus();
+
+        if (stream.getPosition() != size)
+            return juce::Result::fail ("only part of the document could be written");
+    }
+
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return juce::Result::fail ("the document could not be replaced by the new one");
+
+    return juce::Result::ok();
+}
+
 bool needsThumbnail (const juce::String& presetFile, const juce::String& imagePath, bool imageExists)
 {
     return presetFile.isNotEmpty() && ! isFavoritesFolderFile (presetFile) && (imagePath.isEmpty() || ! imageExists);
@@ -22,6 +92,9 @@ bool needsThumbnail (const juce::String& presetFile, const juce::String& imagePa
 
 juce::Result FavoritesDocument::load (const juce::File& file)
 {
+    recordedImages.clear();
+    rewritable = false;
+
     const auto name = file.getFileName();
     const auto path = file.getFullPathName();
 
@@ -39,6 +112,8 @@ juce::Result FavoritesDocument::load (const juce::File& file)
     if (juce::FileInputStream readable (file); readable.failedToOpen())
         return juce::Result::fail ("Could not read " + name + ": " + path + " - "
                                    + readable.getStatus().getErrorMessage());
+
+    rewritable = isCleanText (file);
 
     juce::XmlDocument parser (file);
     root = parser.getDocumentElement();
@@ -113,49 +188,79 @@ juce::Result FavoritesDocument::save()
     if (root == nullptr || documentFile == juce::File())
         return juce::Result::fail ("no document was loaded");
 
+    if (! rewritable)
+        return juce::Result::fail ("its text is not UTF-8 or UTF-16, so writing it back would damage its characters");
+
     if (! documentFile.existsAsFile())
         return juce::Result::fail ("the document no longer exists");
 
-    juce::XmlElement::TextFormat format;
-    format.dtd = {};
-    format.customHeader = {};
-    format.customEncoding = {};
-    format.addDefaultHeader = true;
-    format.lineWrapLength = 60;
-    format.newLineChars = "\r\n";
+    return writeDocument (*root, documentFile);
+}
 
-    juce::MemoryOutputStream text;
-    root->writeTo (text, format);
+bool FavoritesDocument::owns (const FavoriteEntry& entry) const
+{
+    const auto element = entry.element.lock();
+    return root != nullptr && element != nullptr && root->findParentElementOf (element.get()) != nullptr;
+}
 
-    // Written beside the document and moved over it only when whole, so a
-    // failed write leaves the old document as it was.
-    juce::TemporaryFile temporary (documentFile);
+bool FavoritesDocument::recordImagePath (FavoriteEntry& entry, const juce::String& imagePath)
+{
+    const auto element = entry.element.lock();
+    const auto imageWhenLoaded = element != nullptr ? element->getStringAttribute ("image") : juce::String();
 
+    if (! setImagePath (entry, imagePath))
+        return false;
+
+    recordedImages.push_back ({ entry.presetFile, imageWhenLoaded, imagePath });
+    return true;
+}
+
+juce::Result FavoritesDocument::saveRecordedImages()
+{
+    if (documentFile == juce::File() || ! documentFile.existsAsFile())
+        return juce::Result::fail ("the document no longer exists");
+
+    if (! rewritable || ! isCleanText (documentFile))
+        return juce::Result::fail ("its text is not UTF-8 or UTF-16, so writing it back would damage its characters");
+
+    const auto onDisk = juce::parseXML (documentFile);
+
+    if (onDisk == nullptr)
+        return juce::Result::fail ("the document on disk no longer parses");
+
+    for (const auto& recorded : recordedImages)
     {
-        juce::FileOutputStream stream (temporary.getFile(), 0);
+        // The favorite the image was made for: the first with the same file that
+        // still has the image it had when loaded (or already has the new one).
+        for (auto* group : onDisk->getChildIterator())
+        {
+            if (! hasTagNameIgnoringCase (*group, "kvrgroup"))
+                continue;
 
-        if (! stream.openedOk())
-            return stream.getStatus();
+            auto* favorite = [&]() -> juce::XmlElement*
+            {
+                for (auto* preset : group->getChildIterator())
+                {
+                    if (! hasTagNameIgnoringCase (*preset, "kvrpreset")
+                        || preset->getStringAttribute ("file") != recorded.presetFile)
+                        continue;
 
-        const auto* bytes = static_cast<const char*> (text.getData());
-        const auto size = (juce::int64) text.getDataSize();
+                    const auto image = preset->getStringAttribute ("image");
 
-        // Out of room, the system may store part of the bytes without an error;
-        // the write of the rest then gives its reason.
-        for (auto attempt = 0; attempt < 2 && stream.getPosition() < size && stream.getStatus().wasOk(); ++attempt)
-            stream.write (bytes + stream.getPosition(), (size_t) (size - stream.getPosition()));
+                    if (image == recorded.imageWhenLoaded || image == recorded.imagePath)
+                        return preset;
+                }
 
-        stream.flush();
+                return nullptr;
+            }();
 
-        if (stream.getStatus().failed())
-            return stream.getStatus();
-
-        if (stream.getPosition() != size)
-            return juce::Result::fail ("only part of the document could be written");
+            if (favorite != nullptr)
+            {
+                favorite->setAttribute ("image", recorded.imagePath);
+                break;
+            }
+        }
     }
 
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return juce::Result::fail ("the document could not be replaced by the new one");
-
-    return juce::Result::ok();
+    return writeDocument (*onDisk, documentFile);
 }

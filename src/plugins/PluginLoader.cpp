@@ -26,8 +26,8 @@ PluginLoader::PluginLoader()
 
 PluginLoader::~PluginLoader()
 {
-    deleteCrashMarker();
     unloadPlugin();
+    deleteCrashMarker();
 }
 
 void PluginLoader::runStartupSteps()
@@ -75,6 +75,10 @@ void PluginLoader::unloadPlugin()
 
     pluginInstance->releaseResources();
     pluginInstance.reset();
+
+    // The plugin's code has stopped running for this favorite, its destructor
+    // included: the crash marker that loadPlugin wrote goes with it.
+    deleteCrashMarker();
 }
 
 void PluginLoader::log (const juce::String& line) const

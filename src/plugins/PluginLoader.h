@@ -23,7 +23,7 @@ public:
     */
     PluginLoader();
 
-    /** Removes the crash marker and unloads the plugin. */
+    /** Unloads the plugin and deletes the instance; removes the crash marker. */
     ~PluginLoader();
 
     /** Reads the plugin cache and the exclude list, then turns a crash marker
@@ -37,12 +37,19 @@ public:
 
     /** Resolves the plugin a preset names and creates its instance at 44100 Hz
         with blocks of 512 samples. onLoaded is called once, before this returns.
+
+        The crash marker names the file whose code runs: the plugin file while
+        it is examined, then the resolved plugin's file from just before the
+        instance is created until unloadPlugin has closed the editor and
+        released the instance. A
+        plugin whose file (or, from older markers, name) is on the exclude list
+        is refused, whichever way it was found.
     */
     void loadPlugin (const juce::String& pluginPath, const juce::String& pluginName, bool lookUpByName,
                      std::function<void (bool success, const juce::String& error)> onLoaded);
 
     /** Deletes the editor, then releases the plugin instance's resources and
-        deletes it.
+        deletes it, then removes the crash marker. pluginInstance is empty afterwards.
     */
     void unloadPlugin();
 
@@ -89,6 +96,12 @@ public:
 
 private:
     void log (const juce::String& line) const;
+
+    /** The description that a name selects among the candidates, or null; logs
+        the matches and the one taken when several match equally well.
+    */
+    const juce::PluginDescription* chooseByName (const std::vector<juce::PluginDescription>& candidates,
+                                                 const juce::String& pluginName) const;
 
     juce::AudioPluginFormatManager formatManager;
     PluginCache knownPlugins;

@@ -85,9 +85,9 @@ public:
         return editorWindow.get();
     }
 
-    /** The file names of the favorites documents that the last run could not
-        save (each also has an "ERROR: " log line with the path and reason);
-        empty when every document was saved.
+    /** The file names of the favorites documents whose last save in this run
+        failed (each failure also has an "ERROR: " log line with the path and
+        reason); empty when every document was saved.
     */
     const juce::StringArray& getUnsavedDocuments() const
     {
@@ -118,6 +118,7 @@ private:
     void captureAndSave();
     void finishCurrent (bool success, const juce::String& errorMessage, const juce::String& thumbnailPath);
     void closeEditorAndUnload();
+    void saveDocument (FavoritesDocument& document);
     void log (const juce::String& line);
 
     std::vector<FavoriteEntry> entries;

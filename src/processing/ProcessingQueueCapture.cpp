@@ -15,6 +15,7 @@ ProcessingQueue::PluginEditorWindow::PluginEditorWindow (const juce::String& tit
     setContentNonOwned (&editor, true);
     setUsingNativeTitleBar (false);
     setResizable (false, false);
+    setWantsKeyboardFocus (false);
 }
 
 void ProcessingQueue::showEditor()
@@ -42,7 +43,9 @@ void ProcessingQueue::showEditor()
 
     editorWindow->setTopLeftPosition (userArea.getTopLeft() + juce::Point<int> (50, 50));
     editorWindow->setVisible (true);
-    editorWindow->toFront (true);
+    // In front, so that the capture sees it, but without the keyboard focus:
+    // Escape and the buttons of the main window stay with the user.
+    editorWindow->toFront (false);
     editor->setVisible (true);
     editor->repaint();
 

@@ -26,6 +26,14 @@ void scanFavoritesDocument (MainComponent& component, FavoritesDocument& documen
         return;
     }
 
+    if (! document.canBeRewritten())
+    {
+        lines.add ("WARNING: " + file.getFileName()
+                   + " is not saved as UTF-8 or UTF-16 text, so the tool cannot write it back without "
+                     "damaging its characters. Its favorites are skipped and the file is left unchanged.");
+        return;
+    }
+
     const auto entries = document.findPresetsNeedingThumbnails();
 
     lines.add ({});
@@ -70,6 +78,8 @@ MainComponent::MainComponent()
 
     logDisplay.setMultiLine (true, true);
     logDisplay.setReadOnly (true);
+    logDisplay.setEscapeAndReturnKeysConsumed (false); // Escape reaches keyPressed below
+    setWantsKeyboardFocus (true);
     logDisplay.setScrollbarsShown (true);
     logDisplay.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff000000));
     logDisplay.setColour (juce::TextEditor::textColourId, juce::Colour (0xffd3d3d3));
@@ -282,6 +292,15 @@ void MainComponent::startThumbnailGeneration()
     appendLog ("=== Starting thumbnail generation ===");
 
     processingQueue.start (presetsNeedingThumbnails, &fxFavorites, &instFavorites);
+}
+
+bool MainComponent::keyPressed (const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress::escapeKey || ! processingQueue.isRunning())
+        return false;
+
+    stopThumbnailGeneration();
+    return true;
 }
 
 void MainComponent::stopThumbnailGeneration()

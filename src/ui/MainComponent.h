@@ -19,6 +19,9 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    /** Escape stops a run, wherever the focus is in the window. */
+    bool keyPressed (const juce::KeyPress& key) override;
+
     /** Appends "[H:MM:SS] message" as one line at the end of the log. */
     void appendLog (const juce::String& message);
 

@@ -10,9 +10,19 @@
 
 namespace
 {
-// Where the buttons are in the window (the main component's layout).
-const juce::Point<int> scanButton{ 70, 25 };
-const juce::Point<int> generateButton{ 210, 25 };
+/** name attribute -> image attribute of every favorite in a document. */
+std::map<juce::String, juce::String> readImages (const juce::File& file)
+{
+    std::map<juce::String, juce::String> images;
+    const auto root = juce::parseXML (file);
+
+    if (root != nullptr)
+        for (auto* group : root->getChildWithTagNameIterator ("kvrgroup"))
+            for (auto* preset : group->getChildWithTagNameIterator ("kvrpreset"))
+                images[preset->getStringAttribute ("name")] = preset->getStringAttribute ("image", "(none)");
+
+    return images;
+}
 
 class EndToEnd : public BlackBoxTest
 {
@@ -34,52 +44,15 @@ protected:
     /** Changes the example host folder before the application starts. */
     virtual void changeHostFolder() {}
 
-    /** Clicks a point of the main window until the condition holds, as a user
-        clicks again when nothing happened. Returns whether it held.
-    */
-    bool clickUntil (juce::Point<int> point, const std::function<bool()>& condition)
-    {
-        for (int attempt = 0; attempt < 5; ++attempt)
-        {
-            x11.clickAt (window, point);
-
-            if (testing_support::pumpUntil (condition, 3000))
-                return true;
-        }
-
-        return false;
-    }
-
-    juce::Image grabGenerateButton() const
-    {
-        const auto bounds = x11.getScreenBounds (window);
-        return x11.grabScreen ({ bounds.getX() + 140, bounds.getY() + 10, 140, 30 });
-    }
-
-    /** Scans, then starts the run: Generate is pressed once it is drawn enabled,
-        and the run is under way when the first favorite's editor shows.
-    */
+    /** Scans, then starts the run: it is under way when the first favorite's editor shows. */
     bool startRun (const juce::String& firstEditorTitle = "Kivrel Test Painter")
     {
-        const auto disabledGenerate = grabGenerateButton();
-        const auto generateLooksDifferent = [&]
-        {
-            const auto now = grabGenerateButton();
-
-            for (int y = 0; y < now.getHeight(); ++y)
-                for (int x = 0; x < now.getWidth(); ++x)
-                    if (now.getPixelAt (x, y) != disabledGenerate.getPixelAt (x, y))
-                        return true;
-
-            return false;
-        };
-
-        return clickUntil (scanButton, generateLooksDifferent)
-               && clickUntil (generateButton, [&] { return ! x11.findWindowsByTitle (firstEditorTitle).empty(); });
+        return scanThenGenerate ([&] { return ! x11.findWindowsByTitle (firstEditorTitle).empty(); });
     }
 
-    /** Starts a run and waits until it has saved both documents; false as soon
-        as the application has ended.
+    /** Starts a run and waits until it has recorded its last thumbnail (every
+        thumbnail is saved as it is made; the favorite after it fails at once);
+        false as soon as the application has ended.
     */
     bool generate (int timeoutMs = 90000)
     {
@@ -87,9 +60,12 @@ protected:
                && testing_support::pumpUntil (
                    [this]
                    {
-                       return ! app.isRunning()
-                              || (fxFile.loadFileAsString() != fxBefore
-                                  && instrumentFile.loadFileAsString() != instrumentBefore);
+                       if (! app.isRunning())
+                           return true;
+
+                       const auto images = readImages (instrumentFile);
+                       const auto gamma = images.find ("Gamma");
+                       return gamma != images.end() && gamma->second != "(none)";
                    },
                    timeoutMs)
                && app.isRunning();
@@ -184,19 +160,6 @@ protected:
     }
 };
 
-/** name attribute -> image attribute of every favorite in a document. */
-std::map<juce::String, juce::String> readImages (const juce::File& file)
-{
-    std::map<juce::String, juce::String> images;
-    const auto root = juce::parseXML (file);
-
-    if (root != nullptr)
-        for (auto* group : root->getChildWithTagNameIterator ("kvrgroup"))
-            for (auto* preset : group->getChildWithTagNameIterator ("kvrpreset"))
-                images[preset->getStringAttribute ("name")] = preset->getStringAttribute ("image", "(none)");
-
-    return images;
-}
 } // namespace
 
 TEST_F (EndToEnd, MakesEveryThumbnailItCanRecordsThemAndLeavesOnlyTheFailuresForTheNextScan)
@@ -262,16 +225,39 @@ TEST_F (EndToEnd, MakesEveryThumbnailItCanRecordsThemAndLeavesOnlyTheFailuresFor
     EXPECT_TRUE (app.isRunning());
 }
 
-TEST_F (EndToEnd, ClosingTheWindowDuringARunQuitsCleanlyLeavesNoMarkerAndSavesNothing)
+TEST_F (EndToEnd, ClosingTheWindowDuringARunQuitsCleanlyLeavesNoMarkerAndKeepsEveryThumbnailMade)
 {
+    const auto fxBefore = readImages (fxFile);
+    const auto instrumentsBefore = readImages (instrumentFile);
     ASSERT_TRUE (startRun()) << "the run did not start";
+
+    // Close once the first thumbnail is on disk, while the run goes on.
+    const auto thumbnails = host.getChildFile ("Images/Favorites");
+    ASSERT_TRUE (testing_support::pumpUntil (
+        [&] { return thumbnails.getNumberOfChildFiles (juce::File::findFiles) > 0; }, 30000));
 
     x11.requestClose (window);
     ASSERT_TRUE (app.waitForProcessToFinish (20000));
     EXPECT_EQ (app.getExitCode(), 0u);
 
-    EXPECT_EQ (fxFile.loadFileAsString(), fxBefore);
-    EXPECT_EQ (instrumentFile.loadFileAsString(), instrumentBefore);
+    // The images recorded by the run are exactly the thumbnails on disk, and every favorite is kept.
+    juce::StringArray named;
+
+    for (const auto& [file, before] : { std::pair (fxFile, fxBefore), std::pair (instrumentFile, instrumentsBefore) })
+        for (const auto& [name, image] : readImages (file))
+            if (image != before.at (name))
+                named.add (image);
+
+    EXPECT_FALSE (named.isEmpty());
+
+    for (const auto& file : thumbnails.findChildFiles (juce::File::findFiles, false))
+        EXPECT_TRUE (named.contains (file.getFullPathName())) << "not recorded: " << file.getFullPathName();
+
+    for (const auto& image : named)
+        EXPECT_TRUE (juce::File (image).existsAsFile()) << "recorded but missing: " << image;
+
+    EXPECT_EQ (readImages (fxFile).size(), 7u);
+    EXPECT_EQ (readImages (instrumentFile).size(), 3u);
     EXPECT_FALSE (host.getChildFile ("ThumbnailGenerator-Loading.txt").exists());
 }
 

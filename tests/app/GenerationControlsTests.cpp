@@ -219,3 +219,22 @@ TEST_F (GenerationControlsTest, AThumbnailOrDocumentThatCannotBeWrittenNeverEnds
         }
     }
 }
+
+TEST_F (GenerationControlsTest, EscapeStopsARunAndTheEditorWindowLeavesTheFocusAlone)
+{
+    scanFavorites ({ writePreset ("Painter", TEST_PLUGIN_VST3_PATH) });
+    const juce::KeyPress escape (juce::KeyPress::escapeKey);
+
+    EXPECT_FALSE (component->keyPressed (escape)) << "nothing to stop";
+
+    component->generateButton.triggerClick();
+    ASSERT_TRUE (
+        testing_support::pumpUntil ([this] { return component->processingQueue.getEditorWindow() != nullptr; }, 30000));
+    EXPECT_FALSE (component->processingQueue.getEditorWindow()->hasKeyboardFocus (true));
+
+    EXPECT_TRUE (component->keyPressed (escape));
+    EXPECT_TRUE (testing_support::pumpUntil ([this] { return component->statusLabel.getText() == "Stopped"; }));
+    EXPECT_FALSE (component->processingQueue.isRunning());
+    EXPECT_EQ (component->processingQueue.getEditorWindow(), nullptr);
+    EXPECT_TRUE (logHasLine ("Processing stopped by user"));
+}

@@ -346,3 +346,61 @@ TEST_F (FavoritesScanTest, AScanOfThousandsListsEachFavoriteOnceInDocumentOrderW
             << "entry " << i << " is " << list[i].presetFile;
     }
 }
+
+TEST_F (FavoritesScanTest, ADocumentInAnotherEncodingIsSkippedWithAWarningAndNeverRewritten)
+{
+    // Latin-1 bytes: "é" is the single byte 0xE9, which is no UTF-8; read as
+    // UTF-8 it swallows the two bytes after it.
+    const char latin1[] =
+        "<favorites>\r\n  <kvrgroup name=\"Caf\xe9 au lait\">\r\n"
+        "    <kvrpreset name=\"Caf\xe9 au lait\" file=\"/presets/Caf\xe9 au lait.preset\"/>\r\n"
+        "    <kvrpreset name=\"Plain\" file=\"/presets/Plain.preset\"/>\r\n  </kvrgroup>\r\n</favorites>\r\n";
+    const auto fxFile = sandbox.getHostDataFolder().getChildFile ("FXFavorites.xml");
+    ASSERT_TRUE (fxFile.getParentDirectory().createDirectory());
+    ASSERT_TRUE (fxFile.replaceWithData (latin1, sizeof (latin1) - 1));
+    placeDocument ("InstFavorites.xml", instDocument);
+    const auto before = testing_support::readBytes (fxFile);
+
+    clickScan();
+
+    const auto lines = getLogLines();
+    ASSERT_GE (lines.size(), 2u);
+    EXPECT_EQ (lines[1], "WARNING: FXFavorites.xml is not saved as UTF-8 or UTF-16 text, so the tool cannot write it "
+                         "back without damaging its characters. Its favorites are skipped and the file is left "
+                         "unchanged.");
+    ASSERT_EQ (component->presetsNeedingThumbnails.size(), 1u) << "only the instrument favorite is listed";
+    EXPECT_EQ (component->presetsNeedingThumbnails[0].presetFile, "/presets/Bright Lead.old.preset");
+
+    // Nothing the run could do writes it: neither a thumbnail saved at once nor the last save.
+    FavoritesDocument document;
+    ASSERT_TRUE (document.load (fxFile));
+    EXPECT_FALSE (document.canBeRewritten());
+    auto entries = document.findPresetsNeedingThumbnails();
+    ASSERT_EQ (entries.size(), 2u);
+    document.recordImagePath (entries[1], "/images/Plain.jpg");
+    EXPECT_FALSE (document.saveRecordedImages());
+    EXPECT_FALSE (document.save());
+    EXPECT_EQ (testing_support::readBytes (fxFile), before);
+
+    // The same favorites as UTF-8, and as UTF-16 with a byte-order mark, are written back.
+    for (const auto asUtf16 : { false, true })
+    {
+        ASSERT_TRUE (
+            fxFile.replaceWithText (juce::String (juce::CharPointer_UTF8 ("<favorites><kvrgroup name=\"Caf\xc3\xa9\">"
+                                                                          "<kvrpreset file=\"/p/A.preset\"/>"
+                                                                          "</kvrgroup></favorites>")),
+                                    asUtf16, asUtf16));
+        FavoritesDocument readable;
+        ASSERT_TRUE (readable.load (fxFile));
+        EXPECT_TRUE (readable.canBeRewritten()) << (asUtf16 ? "UTF-16" : "UTF-8");
+        auto found = readable.findPresetsNeedingThumbnails();
+        ASSERT_EQ (found.size(), 1u);
+        readable.recordImagePath (found[0], "/images/A.jpg");
+        EXPECT_TRUE (readable.saveRecordedImages());
+        const auto saved = juce::parseXML (fxFile);
+        ASSERT_NE (saved, nullptr);
+        EXPECT_EQ (saved->getChildByName ("kvrgroup")->getStringAttribute ("name"),
+                   juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9")));
+        EXPECT_TRUE (fxFile.loadFileAsString().contains ("image=\"/images/A.jpg\""));
+    }
+}

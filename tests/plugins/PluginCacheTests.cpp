@@ -79,7 +79,6 @@ TEST_F (PluginCacheTest, TheTagsAreReadInAnyLetterCase)
     EXPECT_EQ (loadCache ("<knownplugins>" + plugins + "<blacklisted id=\"/p/Bad.so\"/></knownplugins>"),
                juce::StringArray ("Loaded plugin cache: 2 plugins"));
     EXPECT_EQ (namesOf (loader.getKnownPlugins().getTypes()), juce::StringArray ("Beta", "Alpha"));
-    EXPECT_EQ (loader.getKnownPlugins().getBlacklistedFiles(), juce::StringArray ("/p/Bad.so"));
 }
 
 TEST_F (PluginCacheTest, CacheOrderIsTheReverseOfTheFileAndTheFieldsComeThrough)

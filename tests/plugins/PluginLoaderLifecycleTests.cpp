@@ -39,7 +39,7 @@ public:
 
         ~Editor() override
         {
-            // The loader removes its crash marker before it unloads.
+            // The crash marker covers the editor's and the instance's end.
             events.add (markerFile().exists() ? "editor deleted (marker present)" : "editor deleted");
         }
 
@@ -199,11 +199,13 @@ TEST (PluginLoaderLifecycle, UnloadingDeletesTheEditorThenReleasesAndDeletesTheI
     EXPECT_EQ (loader.pluginInstance, nullptr);
 
     giveInstanceAndEditor (loader, events);
+    loader.writeCrashMarker ("/p/Loaded.so");
     loader.unloadPlugin();
 
-    EXPECT_EQ (events, juce::StringArray ("editor deleted", "resources released", "instance deleted"));
+    EXPECT_EQ (events, juce::StringArray ("editor deleted (marker present)", "resources released", "instance deleted"));
     EXPECT_EQ (loader.pluginEditor, nullptr);
     EXPECT_EQ (loader.pluginInstance, nullptr);
+    EXPECT_FALSE (markerFile().exists()) << "the released plugin's marker is still there";
 
     // Without an editor, the instance alone goes.
     events.clear();
@@ -212,7 +214,7 @@ TEST (PluginLoaderLifecycle, UnloadingDeletesTheEditorThenReleasesAndDeletesTheI
     EXPECT_EQ (events, juce::StringArray ("resources released", "instance deleted"));
 }
 
-TEST (PluginLoaderLifecycle, DestructionDeletesTheMarkerAndUnloadsEditorFirst)
+TEST (PluginLoaderLifecycle, DestructionUnloadsEditorFirstThenDeletesTheMarker)
 {
     testing_support::Sandbox sandbox;
     juce::StringArray events;
@@ -225,7 +227,7 @@ TEST (PluginLoaderLifecycle, DestructionDeletesTheMarkerAndUnloadsEditorFirst)
         events.add (markerFile().existsAsFile() ? "marker written" : "marker missing");
     }
 
-    EXPECT_EQ (events,
-               juce::StringArray ("marker written", "editor deleted", "resources released", "instance deleted"));
+    EXPECT_EQ (events, juce::StringArray ("marker written", "editor deleted (marker present)", "resources released",
+                                          "instance deleted"));
     EXPECT_FALSE (markerFile().exists());
 }

@@ -196,27 +196,116 @@ TEST_F (ProcessingQueueTest, ReportsEveryFavoriteInOrderWithItsOutcomeAndSavesBo
     EXPECT_EQ (queue->getPluginLoader().pluginInstance, nullptr);
 }
 
-TEST_F (ProcessingQueueTest, RecordsThePathThroughTheEffectDocumentForFxOrAudioPathsAndTheInstrumentDocumentOtherwise)
+TEST_F (ProcessingQueueTest, RecordsEachPathInTheDocumentThatHoldsTheFavoriteWhateverItsPath)
 {
     const auto fx = writePreset ("Presets/fx/One.kpreset", TEST_PLUGIN_VST2_PATH, "Kivrel Test VST2");
     const auto audio = writePreset ("Presets/Other/Audio Delay.kpreset", TEST_PLUGIN_VST2_PATH, "Kivrel Test VST2");
     const auto other = writePreset ("Presets/Leads/Two.kpreset", TEST_PLUGIN_VST2_PATH, "Kivrel Test VST2");
 
-    // The instrument document holds all three; the queue records each through
-    // the document its path points to, and the element is changed whichever it is.
+    // The instrument document holds all three, whatever their paths say.
     auto entries = loadFavorites ({}, { fx, audio, other });
     ASSERT_EQ (entries.size(), 3u);
+    const auto fxBefore = testing_support::readBytes (fxFile);
 
-    queue->start (entries, &fxDocument, nullptr);
+    ASSERT_TRUE (runToCompletion (entries));
+    ASSERT_EQ (results.size(), 3u);
+
+    FavoritesDocument onDisk;
+    ASSERT_TRUE (onDisk.load (instrumentFile));
+    const auto* group = onDisk.root->getChildByName ("kvrgroup");
+
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_TRUE (results[(size_t) i].success);
+        EXPECT_EQ (group->getChildElement (i)->getStringAttribute ("image"), results[(size_t) i].thumbnailPath);
+    }
+
+    EXPECT_EQ (testing_support::readBytes (fxFile), fxBefore);
+}
+
+TEST_F (ProcessingQueueTest, EveryThumbnailIsSavedAtOnceKeepingWhatTheHostChangedAndAStopLosesNothing)
+{
+    juce::StringArray presets;
+
+    for (const auto* name : { "One", "Two", "Three", "Four", "Five" })
+        presets.add (
+            writePreset (juce::String ("Presets/FX/") + name + ".kpreset", TEST_PLUGIN_VST2_PATH, "Kivrel Test VST2"));
+
+    const auto imagesOnDisk = [this]
+    {
+        juce::StringArray images;
+
+        if (const auto root = juce::parseXML (fxFile))
+            for (auto* group : root->getChildWithTagNameIterator ("kvrgroup"))
+                for (auto* preset : group->getChildWithTagNameIterator ("kvrpreset"))
+                    if (preset->hasAttribute ("image"))
+                        images.add (preset->getStringAttribute ("image"));
+
+        return images;
+    };
+    const auto thumbnailFolder = sandbox.getHostDataFolder().getChildFile ("Images/Favorites");
+    const auto thumbnailFiles = [&]
+    {
+        juce::StringArray files;
+
+        for (const auto& file : thumbnailFolder.findChildFiles (juce::File::findFiles, false))
+            files.add (file.getFullPathName());
+
+        files.sort (false);
+        return files;
+    };
+
+    // The host adds a favorite to the file on disk while the run goes on.
+    queue->onResult = [&] (const Result& result)
+    {
+        results.push_back (result);
+
+        if (results.size() == 1)
+        {
+            auto text = fxFile.loadFileAsString();
+            text = text.replace ("</kvrgroup>", "<kvrpreset name=\"Added\" file=\"/host/Added.kpreset\"/></kvrgroup>");
+            ASSERT_TRUE (fxFile.replaceWithText (text));
+        }
+
+        // Stop after the second thumbnail, as the user would.
+        if (results.size() == 2)
+            queue->stop();
+    };
+
+    queue->start (loadFavorites (presets, {}), &fxDocument, &instrumentDocument);
+    ASSERT_TRUE (testing_support::pumpUntil ([this] { return results.size() == 2 && ! queue->isRunning(); }, 60000));
+    testing_support::pumpPendingMessages();
+
+    EXPECT_TRUE (completions.empty());
+    ASSERT_EQ (results.size(), 2u);
+    ASSERT_TRUE (results[0].success && results[1].success);
+
+    // Exactly the two thumbnails made are named, and exist; the host's favorite is kept.
+    auto named = imagesOnDisk();
+    named.sort (false);
+    EXPECT_EQ (named, thumbnailFiles());
+    EXPECT_EQ (named, juce::StringArray (results[0].thumbnailPath, results[1].thumbnailPath));
+    EXPECT_TRUE (fxFile.loadFileAsString().contains ("/host/Added.kpreset"));
+
+    // A new scan and run make the other three, under their own names.
+    results.clear();
+    queue->onResult = [this] (const Result& result) { results.push_back (result); };
+    FavoritesDocument rescanned, noInstruments;
+    ASSERT_TRUE (rescanned.load (fxFile));
+    auto remaining = rescanned.findPresetsNeedingThumbnails();
+    EXPECT_EQ (remaining.size(), 4u) << "three left, and the host's own";
+    queue->start (remaining, &rescanned, &noInstruments);
     ASSERT_TRUE (testing_support::pumpUntil ([this] { return ! completions.empty(); }, 60000));
 
-    ASSERT_EQ (results.size(), 3u);
-    EXPECT_TRUE (results[2].success) << "a null document does not turn success into failure";
+    named = imagesOnDisk();
+    named.sort (false);
+    EXPECT_EQ (named, thumbnailFiles());
+    EXPECT_EQ (named.size(), 5);
 
-    const auto* group = instrumentDocument.root->getChildByName ("kvrgroup");
-    EXPECT_EQ (group->getChildElement (0)->getStringAttribute ("image"), results[0].thumbnailPath);
-    EXPECT_EQ (group->getChildElement (1)->getStringAttribute ("image"), results[1].thumbnailPath);
-    EXPECT_FALSE (group->getChildElement (2)->hasAttribute ("image")) << "its document pointer was null";
+    for (const auto& path : named)
+        EXPECT_FALSE (juce::File (path).getFileNameWithoutExtension().endsWith ("_1")) << path;
+
+    EXPECT_TRUE (fxFile.loadFileAsString().contains ("/host/Added.kpreset"));
 }
 
 TEST_F (ProcessingQueueTest, StartDuringARunIsIgnored)
