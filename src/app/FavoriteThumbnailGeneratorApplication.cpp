@@ -1,5 +1,6 @@
 #include "FavoriteThumbnailGeneratorApplication.h"
 
+#include "DisplayPreparation.h"
 #include "ui/MainComponent.h"
 
 #include <BinaryData.h>
@@ -75,6 +76,8 @@ bool FavoriteThumbnailGeneratorApplication::moreThanOneInstanceAllowed()
 
 void FavoriteThumbnailGeneratorApplication::initialise (const juce::String&)
 {
+    // Before the window: without this, closing it can go unheard on a bare X server.
+    prepareDisplayForWindows();
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
     repaintFlusher = makeRepaintFlusher();
 }

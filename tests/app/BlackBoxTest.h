@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 class BlackBoxTest : public ::testing::Test
 {
 protected:
@@ -29,6 +31,43 @@ protected:
         window = tracker.getWindow();
     }
 
+    /** Clicks a point of the main window until the condition holds, as a user
+        clicks again when nothing happened. Returns whether it held.
+    */
+    bool clickUntil (juce::Point<int> point, const std::function<bool()>& condition)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            x11.clickAt (window, point);
+
+            if (testing_support::pumpUntil (condition, 3000))
+                return true;
+        }
+
+        return false;
+    }
+
+    /** Presses "Scan for Presets", then "Generate Thumbnails" once it is drawn
+        enabled, until runStarted holds. Returns whether it held.
+    */
+    bool scanThenGenerate (const std::function<bool()>& runStarted)
+    {
+        const auto disabledGenerate = grabGenerateButton();
+        const auto generateLooksDifferent = [&]
+        {
+            const auto now = grabGenerateButton();
+
+            for (int y = 0; y < now.getHeight(); ++y)
+                for (int x = 0; x < now.getWidth(); ++x)
+                    if (now.getPixelAt (x, y) != disabledGenerate.getPixelAt (x, y))
+                        return true;
+
+            return false;
+        };
+
+        return clickUntil (scanButton, generateLooksDifferent) && clickUntil (generateButton, runStarted);
+    }
+
     void TearDown() override
     {
         if (app.isRunning())
@@ -36,6 +75,16 @@ protected:
             app.kill();
             testing_support::pumpUntil ([this] { return x11.findWindowsByTitle (title).empty(); });
         }
+    }
+
+    // Where the buttons are in the window (the main component's layout).
+    inline static const juce::Point<int> scanButton{ 70, 25 };
+    inline static const juce::Point<int> generateButton{ 210, 25 };
+
+    juce::Image grabGenerateButton() const
+    {
+        const auto bounds = x11.getScreenBounds (window);
+        return x11.grabScreen ({ bounds.getX() + 140, bounds.getY() + 10, 140, 30 });
     }
 
     testing_support::Sandbox sandbox;

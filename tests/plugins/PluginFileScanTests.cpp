@@ -3,6 +3,7 @@
 
 #include "ResolutionTestSupport.h"
 #include "support/Sandbox.h"
+#include "testplugins/PluginHosting.h"
 #include "testplugins/ScopedPluginReport.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,39 @@ TEST_F (PluginFileScanTest, AnUnchangedCachedFileIsAnsweredFromTheCacheWithoutLo
     EXPECT_TRUE (askedByRecordingFormat.isEmpty());
     EXPECT_EQ (loader.getKnownPlugins().getNumTypes(), 3);
 }
+
+#if JUCE_WINDOWS
+// The host records a Windows VST3 bundle by the bundle's path, JUCE's scan by
+// the module inside it: an entry under either path answers for the bundle.
+TEST_F (PluginFileScanTest, AWindowsVst3BundleIsAnsweredByEntriesForItselfOrItsModule)
+{
+    const juce::String bundle (TEST_PLUGIN_VST3_PATH);
+    const auto module = plugin_hosting::loadablePath (bundle);
+    ASSERT_NE (module, bundle);
+
+    for (const auto& recorded : { bundle, module })
+    {
+        SCOPED_TRACE (recorded);
+        auto entry = makeDescription ("Made Up", "VST3", recorded, 11);
+        entry.lastFileModTime = modificationTimeOf (recorded);
+        writeCacheFile ({ entry });
+
+        PluginLoader caseLoader;
+        MarkedLog caseLog;
+        caseLog.connect (caseLoader);
+        caseLoader.runStartupSteps();
+        caseLog.clear();
+
+        const auto result = caseLoader.scanPluginFile (bundle);
+
+        EXPECT_EQ (caseLog.lines,
+                   juce::StringArray ("Using cached plugin data for: " + juce::File (module).getFileName()));
+        EXPECT_EQ (namesOf (result), juce::StringArray ("Made Up"));
+    }
+
+    EXPECT_TRUE (report.readLines().isEmpty()) << "the plugin was instantiated";
+}
+#endif
 
 TEST_F (PluginFileScanTest, ACachedDescriptionStaleByOneMillisecondDropsAllOfTheFilesDescriptionsAndRescans)
 {
@@ -204,9 +238,11 @@ TEST_F (PluginFileScanTest, TheFormatsAreAskedInTurnUntilOneFindsSomething)
             ASSERT_EQ (result.size(), 1u);
             EXPECT_EQ (result.front().name, c.pluginName);
             EXPECT_EQ (result.front().pluginFormatName, c.formatName);
-            EXPECT_EQ (result.front().fileOrIdentifier, c.path);
+            // JUCE records the file it loads: on Windows a VST3 bundle's module.
+            const auto recordedPath = plugin_hosting::loadablePath (c.path);
+            EXPECT_EQ (result.front().fileOrIdentifier, recordedPath);
             EXPECT_TRUE (askedByRecordingFormat.isEmpty()) << "asked after a format had found the plugin";
-            EXPECT_EQ (namesOf (cachedFor (loader, c.path)), juce::StringArray (c.pluginName));
+            EXPECT_EQ (namesOf (cachedFor (loader, recordedPath)), juce::StringArray (c.pluginName));
         }
     }
 }

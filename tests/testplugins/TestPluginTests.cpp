@@ -86,7 +86,8 @@ TEST (TestPluginFiles, EachFileDescribesItsPluginsByNameAndMakerToItsOwnFormatOn
             EXPECT_EQ (types[i].descriptiveName, c.descriptiveNames[i]);
             EXPECT_EQ (types[i].manufacturerName, "Kivrel Test Labs");
             EXPECT_EQ (types[i].pluginFormatName, c.isVst3 ? "VST3" : "VST");
-            EXPECT_EQ (types[i].fileOrIdentifier, c.path);
+            // The file JUCE was given: on Windows a VST3 bundle's module.
+            EXPECT_EQ (types[i].fileOrIdentifier, plugin_hosting::loadablePath (c.path));
             EXPECT_FALSE (types[i].isInstrument);
             EXPECT_EQ (types[i].numInputChannels, 2);
             EXPECT_EQ (types[i].numOutputChannels, 2);

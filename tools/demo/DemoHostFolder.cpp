@@ -26,16 +26,31 @@ bool writePreset (const juce::File& file, const juce::String& pluginPath, const 
     return root.writeTo (file);
 }
 
-/** The host's plugin cache for the plugins, scanned as the tool scans a file. */
+/** The host's plugin cache for the plugins, scanned as the tool scans a file
+    and recorded, as the host records them, under the path that was scanned (on
+    Windows a VST3 bundle's, not its module's) with that path's time.
+*/
 juce::String createCache (const juce::File& cacheFile, const DemoPlugins& plugins)
 {
     PluginLoader scanner;
+    juce::KnownPluginList known;
 
     for (const auto& path : { plugins.painterVst3, plugins.vst2, plugins.shell })
-        if (scanner.scanPluginFile (path).empty())
+    {
+        const auto found = scanner.scanPluginFile (path);
+
+        if (found.empty())
             return "Could not scan " + path;
 
-    if (auto xml = scanner.getKnownPlugins().createXml(); xml == nullptr || ! xml->writeTo (cacheFile))
+        for (auto description : found)
+        {
+            description.fileOrIdentifier = path;
+            description.lastFileModTime = juce::File (path).getLastModificationTime();
+            known.addType (description);
+        }
+    }
+
+    if (auto xml = known.createXml(); xml == nullptr || ! xml->writeTo (cacheFile))
         return "Could not write " + cacheFile.getFullPathName();
 
     return {};

@@ -1,0 +1,17 @@
+// "Kivrel Test Hang": reports its creation, then never returns from
+// VSTPluginMain (also while a host scans it), as a plugin that hangs while it
+// loads.
+
+#include "TestPluginReport.h"
+#include "Vst2Effect.h"
+
+#include <chrono>
+#include <thread>
+
+KIVREL_VST2_EXPORT AEffect* VSTPluginMain (audioMasterCallback)
+{
+    test_plugin_report::reportCreated ("Kivrel Test Hang");
+
+    for (;;)
+        std::this_thread::sleep_for (std::chrono::hours (1));
+}
