@@ -49,9 +49,9 @@ juce::String modulePathFor (const juce::String& pluginPath)
 }
 
 /** The paths under which the cache may list the plugin of a path: the path
-    itself and, for a Windows VST3 bundle, the module inside it. The host records
-    the bundle it scanned, and JUCE's scan records the module, so an entry under
-    either path describes the same plugin.
+    itself and, for a Windows VST3 bundle, the module inside it. The host and
+    this tool record the bundle that was scanned, a scan of the module itself
+    records the module, and an entry under either path describes the same plugin.
 */
 juce::StringArray namesOfTheSamePlugin (const juce::String& pluginPath, const juce::String& modulePath)
 {
@@ -131,6 +131,14 @@ std::vector<juce::PluginDescription> PluginLoader::scanPluginFile (const juce::S
 
     for (auto* description : found)
     {
+        // Recorded, as the host records it, under the path that was scanned:
+        // a Windows VST3 bundle's, with the bundle's time, not its module's.
+        if (modulePath != pluginPath)
+        {
+            description->fileOrIdentifier = pluginPath;
+            description->lastFileModTime = juce::File (pluginPath).getLastModificationTime();
+        }
+
         scanned.add (*description);
         result.push_back (*description);
     }

@@ -88,8 +88,9 @@ juce::Result writeThumbnailFile (const juce::Image& thumbnail, const juce::File&
     if (target.existsAsFile())
         target.deleteFile();
 
+    // The system's reason, without the line break that Windows ends it with.
     if (written.failed())
-        return written;
+        return juce::Result::fail (written.getErrorMessage().trim());
 
     return juce::Result::fail ("The file on disk does not hold the whole image");
 }

@@ -47,6 +47,7 @@ protected:
     {
         // Written with the platform's separator, as the tool writes paths.
         return text.replace ("$IMAGES/", getImages().getFullPathName() + juce::File::getSeparatorString())
+            .replace ("$HOST/", sandbox.getHostDataFolder().getFullPathName() + juce::File::getSeparatorString())
             .replace ("$HOST", sandbox.getHostDataFolder().getFullPathName())
             .replace ("$IMAGES", getImages().getFullPathName());
     }
@@ -267,6 +268,9 @@ TEST_F (FavoritesScanTest, ADocumentGoneSinceTheLastScanKeepsWhatThatScanLoaded)
 
 TEST_F (FavoritesScanTest, ADocumentThatCannotBeReadIsNotReportedAsOneThatDoesNotParse)
 {
+#if JUCE_WINDOWS
+    GTEST_SKIP() << "on Windows a file's mode only marks it read-only: it stays readable";
+#endif
     placeDocument ("FXFavorites.xml", fxDocument);
     placeDocument ("InstFavorites.xml", instDocument);
     const auto fxFile = sandbox.getHostDataFolder().getChildFile ("FXFavorites.xml");

@@ -238,11 +238,9 @@ TEST_F (PluginFileScanTest, TheFormatsAreAskedInTurnUntilOneFindsSomething)
             ASSERT_EQ (result.size(), 1u);
             EXPECT_EQ (result.front().name, c.pluginName);
             EXPECT_EQ (result.front().pluginFormatName, c.formatName);
-            // JUCE records the file it loads: on Windows a VST3 bundle's module.
-            const auto recordedPath = plugin_hosting::loadablePath (c.path);
-            EXPECT_EQ (result.front().fileOrIdentifier, recordedPath);
+            EXPECT_EQ (result.front().fileOrIdentifier, c.path);
             EXPECT_TRUE (askedByRecordingFormat.isEmpty()) << "asked after a format had found the plugin";
-            EXPECT_EQ (namesOf (cachedFor (loader, recordedPath)), juce::StringArray (c.pluginName));
+            EXPECT_EQ (namesOf (cachedFor (loader, c.path)), juce::StringArray (c.pluginName));
         }
     }
 }

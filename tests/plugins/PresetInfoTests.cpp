@@ -250,6 +250,9 @@ TEST (PresetFile, SaysWhyAStateThatIsThereCannotBeDecodedAndPassesNoneOfIt)
 
 TEST (PresetFile, APresetThatCannotBeReadIsNotReportedAsOneThatDoesNotParse)
 {
+#if JUCE_WINDOWS
+    GTEST_SKIP() << "on Windows a file's mode only marks it read-only: it stays readable";
+#endif
     testing_support::Sandbox sandbox;
     const auto file = sandbox.writeFile ("presets/Locked.xml", presetXml ("pluginPath=\"/p/S.so\""));
     ASSERT_EQ (chmod (file.getFullPathName().toRawUTF8(), 0), 0);

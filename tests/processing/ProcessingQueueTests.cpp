@@ -397,6 +397,13 @@ TEST_F (ProcessingQueueTest, AStoppedRunIgnoresItsPluginLoadOutcomeWhenItArrives
 
 TEST_F (ProcessingQueueTest, RefusesExcludedPluginsAndReportsAFolderInTheWayOfTheThumbnail)
 {
+    // The system's own words for opening a folder as a file to write.
+#if JUCE_WINDOWS
+    const juce::String folderInTheWayReason ("Access denied.");
+#else
+    const juce::String folderInTheWayReason ("Is a directory");
+#endif
+
     const auto excluded = writePreset ("Presets/FX/Crashy.kpreset", TEST_PLUGIN_VST2_PATH, "Kivrel Test VST2");
     const auto blocked = writePreset ("Presets/FX/Blocked.kpreset", TEST_PLUGIN_VST2_PATH, "Kivrel Test VST2");
     auto entries = loadFavorites ({ excluded }, {});
@@ -419,8 +426,8 @@ TEST_F (ProcessingQueueTest, RefusesExcludedPluginsAndReportsAFolderInTheWayOfTh
     EXPECT_FALSE (results[0].success);
     EXPECT_EQ (results[0].errorMessage,
                "Failed to save thumbnail: "
-                   + sandbox.getHostDataFolder().getChildFile ("Images/Favorites/Blocked.jpg").getFullPathName()
-                   + " - Is a directory");
+                   + sandbox.getHostDataFolder().getChildFile ("Images/Favorites/Blocked.jpg").getFullPathName() + " - "
+                   + folderInTheWayReason);
 }
 
 TEST_F (ProcessingQueueTest, AFullOrReadOnlyDiskFailsEachFavoriteWithTheReasonAndRecordsNothingThatIsNotWhole)

@@ -185,8 +185,19 @@ TEST_F (WindowsEndToEnd, MakesEachThumbnailFromTheEditorOnScreenAndRecordsItsWin
 
     // The first favorite is a painter preset: its editor's window shows the run has begun.
     ASSERT_TRUE (startRun ([] { return findWindow ("Kivrel Test Painter") != nullptr; })) << "the run did not start";
+    // Each thumbnail is saved into its document as it is made, and both documents
+    // once more when the run completes. The last thumbnail is Gamma's (the
+    // instrument favorite after it fails at once), after which only the
+    // completion save writes the effect document.
+    const auto lastThumbnail =
+        host.getChildFile ("Images").getChildFile ("Favorites").getChildFile ("Kivrel Shell Gamma.jpg");
     ASSERT_TRUE (testing_support::pumpUntil (
-        [&] { return fxFile.loadFileAsString() != fxBefore && instrumentFile.loadFileAsString() != instrumentBefore; },
+        [&]
+        {
+            return lastThumbnail.existsAsFile() && fxFile.loadFileAsString() != fxBefore
+                   && instrumentFile.loadFileAsString() != instrumentBefore
+                   && fxFile.getLastModificationTime() > lastThumbnail.getLastModificationTime();
+        },
         120000))
         << "the run did not complete";
 
