@@ -19,8 +19,20 @@ public:
     bool setImagePath (FavoriteEntry& entry, const juce::String& imagePath);
     bool save();
 
+    /** Deletes the temporary files that a save of documentFile leaves beside it
+        when the tool is stopped during the save ("<name>_temp<hex>.xml", as
+        juce::XmlElement::writeTo names them, also with the number that
+        File::getNonexistentSibling adds). Returns the files deleted.
+    */
+    static juce::Array<juce::File> removeInterruptedSaveFiles (const juce::File& documentFile);
+
     juce::File documentFile;
     std::unique_ptr<juce::XmlElement> root;
+
+    /** Why the last load refused the document before parsing it (see
+        CheckedXmlDocument), or empty.
+    */
+    juce::String refusalReason;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FavoritesDocument)

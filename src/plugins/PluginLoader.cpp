@@ -1,5 +1,7 @@
 #include "PluginLoader.h"
 
+#include "xml/CheckedXmlDocument.h"
+
 PluginLoader::PluginLoader()
 {
     formatManager.addFormat (new juce::VSTPluginFormat());
@@ -38,10 +40,18 @@ void PluginLoader::loadPluginCache()
     if (! cacheFile.existsAsFile())
         return;
 
-    const auto root = juce::XmlDocument (cacheFile).getDocumentElement();
+    CheckedXmlDocument document (cacheFile);
+    const auto root = document.getDocumentElement();
 
     if (root == nullptr)
+    {
+        // Refused like this, the cache is ignored for the session, as a missing one is.
+        if (document.wasRefused())
+            log ("ERROR: Could not parse " + cacheFile.getFileName() + ": " + document.getLastParseError()
+                 + "; the plugin cache is not used");
+
         return;
+    }
 
     knownPlugins.recreateFromXml (*root);
     log ("Loaded plugin cache: " + juce::String (knownPlugins.getNumTypes()) + " plugins");

@@ -1,5 +1,7 @@
 #include "PresetInfo.h"
 
+#include "xml/CheckedXmlDocument.h"
+
 namespace
 {
 /** The decoder skips characters outside this range, so only these carry bits. */
@@ -53,7 +55,7 @@ PresetInfo readPresetFile (const juce::File& presetFile)
         return info;
     }
 
-    juce::XmlDocument document (presetFile);
+    CheckedXmlDocument document (presetFile);
     const auto root = document.getDocumentElement();
 
     if (root == nullptr)

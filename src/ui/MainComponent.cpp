@@ -20,7 +20,8 @@ void scanFavoritesDocument (MainComponent& component, FavoritesDocument& documen
 
     if (! document.load (file))
     {
-        component.appendLog ("ERROR: Could not parse " + file.getFileName());
+        component.appendLog ("ERROR: Could not parse " + file.getFileName()
+                             + (document.refusalReason.isEmpty() ? juce::String() : ": " + document.refusalReason));
         return;
     }
 
@@ -228,6 +229,12 @@ void MainComponent::connectProcessingQueue()
     // Only now, with every line's way to the log connected, does the plugin
     // loader read its cache and exclude list and look for a crash marker.
     processingQueue.runStartupSteps();
+
+    const auto hostDataFolder = PluginLoader::getHostDataFolder();
+
+    for (const auto* name : { "FXFavorites.xml", "InstFavorites.xml" })
+        for (const auto& file : FavoritesDocument::removeInterruptedSaveFiles (hostDataFolder.getChildFile (name)))
+            appendLog ("Removed a temporary file left by an interrupted save: " + file.getFileName());
 }
 
 void MainComponent::startThumbnailGeneration()

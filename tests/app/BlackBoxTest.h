@@ -13,6 +13,10 @@ class BlackBoxTest : public ::testing::Test
 protected:
     inline static const juce::String title{ "Kivrel Host Favorites Thumbnail Generator" };
 
+    // Where the buttons are in the window (the main component's layout).
+    inline static const juce::Point<int> scanButton{ 70, 25 };
+    inline static const juce::Point<int> generateButton{ 210, 25 };
+
     /** Starts the application and waits for its settled main window; use with
         ASSERT_NO_FATAL_FAILURE.
     */
@@ -27,6 +31,49 @@ protected:
         ASSERT_TRUE (testing_support::pumpUntil ([&] { return tracker.isSettled(); }, 20000))
             << "no lasting window titled '" << title << "' with a client area of 1100 by 600 appeared";
         window = tracker.getWindow();
+    }
+
+    /** Clicks a point of the main window until the condition holds, as a user
+        clicks again when nothing happened. Returns whether it held.
+    */
+    bool clickUntil (juce::Point<int> point, const std::function<bool()>& condition)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            x11.clickAt (window, point);
+
+            if (testing_support::pumpUntil (condition, 3000))
+                return true;
+        }
+
+        return false;
+    }
+
+    juce::Image grabGenerateButton() const
+    {
+        const auto bounds = x11.getScreenBounds (window);
+        return x11.grabScreen ({ bounds.getX() + 140, bounds.getY() + 10, 140, 30 });
+    }
+
+    /** Presses "Scan for Presets" until "Generate Thumbnails" is drawn enabled,
+        which it is once a scan has listed favorites. Returns whether it was.
+    */
+    bool scanUntilGenerationIsEnabled()
+    {
+        const auto disabledGenerate = grabGenerateButton();
+
+        return clickUntil (scanButton,
+                           [&]
+                           {
+                               const auto now = grabGenerateButton();
+
+                               for (int y = 0; y < now.getHeight(); ++y)
+                                   for (int x = 0; x < now.getWidth(); ++x)
+                                       if (now.getPixelAt (x, y) != disabledGenerate.getPixelAt (x, y))
+                                           return true;
+
+                               return false;
+                           });
     }
 
     void TearDown() override

@@ -9,10 +9,6 @@
 
 namespace
 {
-// Where the buttons are in the window (the main component's layout).
-const juce::Point<int> scanButton{ 70, 25 };
-const juce::Point<int> generateButton{ 210, 25 };
-
 class EndToEnd : public BlackBoxTest
 {
 protected:
@@ -29,47 +25,12 @@ protected:
         ASSERT_NO_FATAL_FAILURE (startApplication());
     }
 
-    /** Clicks a point of the main window until the condition holds, as a user
-        clicks again when nothing happened. Returns whether it held.
-    */
-    bool clickUntil (juce::Point<int> point, const std::function<bool()>& condition)
-    {
-        for (int attempt = 0; attempt < 5; ++attempt)
-        {
-            x11.clickAt (window, point);
-
-            if (testing_support::pumpUntil (condition, 3000))
-                return true;
-        }
-
-        return false;
-    }
-
-    juce::Image grabGenerateButton() const
-    {
-        const auto bounds = x11.getScreenBounds (window);
-        return x11.grabScreen ({ bounds.getX() + 140, bounds.getY() + 10, 140, 30 });
-    }
-
     /** Scans, then starts the run: Generate is pressed once it is drawn enabled,
         and the run is under way when the first favorite's editor shows.
     */
     bool startRun()
     {
-        const auto disabledGenerate = grabGenerateButton();
-        const auto generateLooksDifferent = [&]
-        {
-            const auto now = grabGenerateButton();
-
-            for (int y = 0; y < now.getHeight(); ++y)
-                for (int x = 0; x < now.getWidth(); ++x)
-                    if (now.getPixelAt (x, y) != disabledGenerate.getPixelAt (x, y))
-                        return true;
-
-            return false;
-        };
-
-        return clickUntil (scanButton, generateLooksDifferent)
+        return scanUntilGenerationIsEnabled()
                && clickUntil (generateButton,
                               [this] { return ! x11.findWindowsByTitle ("Kivrel Test Painter").empty(); });
     }

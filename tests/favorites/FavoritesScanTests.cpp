@@ -21,6 +21,9 @@ const char* const fxDocument = R"(<favorites>
   </kvrgroup>
 </favorites>)";
 
+// An effect document nested far deeper than the parser can take.
+const juce::String deepDocument = "<favorites><kvrgroup>" + juce::String::repeatedString ("<kvrpreset>", 40000);
+
 const char* const instDocument = R"(<favorites>
   <kvrgroup name="Leads"><kvrpreset name="Bright" file="/presets/Bright Lead.old.preset"/></kvrgroup>
 </favorites>)";
@@ -118,6 +121,12 @@ TEST_F (FavoritesScanTest, LogsCountsAndEnablesGenerationForEachSituation)
           { "Scanning: $HOST", "ERROR: Could not parse FXFavorites.xml", "",
             "=== Instrument Favorites: Found 1 presets needing thumbnails ===", "",
             "  - Bright Lead.old (no thumbnail path set)", "Ready to generate thumbnails" } },
+        { "the effect document is nested too deeply, the instrument document is valid",
+          deepDocument.toRawUTF8(),
+          instDocument,
+          { "Scanning: $HOST", "ERROR: Could not parse FXFavorites.xml: nested deeper than 256 levels", "",
+            "=== Instrument Favorites: Found 1 presets needing thumbnails ===", "",
+            "  - Bright Lead.old (no thumbnail path set)", "Ready to generate thumbnails" } },
         { "the instrument document is not XML, the effect document is missing",
           notThere,
           "<favorites><kvrgroup>",
@@ -163,6 +172,23 @@ TEST_F (FavoritesScanTest, LogsCountsAndEnablesGenerationForEachSituation)
         EXPECT_FALSE (component->stopButton.isEnabled());
         EXPECT_EQ (component->progress, 0.0);
     }
+}
+
+TEST_F (FavoritesScanTest, AtStartUpRemovesWhatInterruptedSavesLeftBesideEitherDocument)
+{
+    const auto host = sandbox.getHostDataFolder();
+    const auto fxLeftover = sandbox.writeFile (".config/Kivrel/Host/FXFavorites_temp1f2e.xml", "<favorites");
+    const auto instLeftover = sandbox.writeFile (".config/Kivrel/Host/InstFavorites_temp7_2.xml", "");
+    const auto other = sandbox.writeFile (".config/Kivrel/Host/FXFavorites_backup.xml", "<favorites/>");
+
+    component = std::make_unique<MainComponent>();
+
+    EXPECT_EQ (getLogLines(), (std::vector<juce::String>{
+                                  "Removed a temporary file left by an interrupted save: FXFavorites_temp1f2e.xml",
+                                  "Removed a temporary file left by an interrupted save: InstFavorites_temp7_2.xml" }));
+    EXPECT_FALSE (fxLeftover.exists());
+    EXPECT_FALSE (instLeftover.exists());
+    EXPECT_TRUE (other.existsAsFile());
 }
 
 TEST_F (FavoritesScanTest, ListsEffectFavoritesFirstEachPointingIntoItsOwnDocument)
