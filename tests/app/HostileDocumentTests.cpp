@@ -21,6 +21,7 @@ protected:
     */
     void writeFavorites (const juce::File& file, const juce::File& presetFile)
     {
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
         ASSERT_TRUE (file.replaceWithText ("<favorites><kvrgroup name=\"G\"><kvrpreset name=\"Deep\" file=\""
                                            + presetFile.getFullPathName() + "\" image=\"\"/></kvrgroup></favorites>"));
         FavoritesDocument document;
