@@ -1,5 +1,6 @@
 #include "FavoriteThumbnailGeneratorApplication.h"
 
+#include "DisplayPreparation.h"
 #include "ui/MainComponent.h"
 
 #include <BinaryData.h>
@@ -26,6 +27,8 @@ bool FavoriteThumbnailGeneratorApplication::moreThanOneInstanceAllowed()
 
 void FavoriteThumbnailGeneratorApplication::initialise (const juce::String&)
 {
+    // Before the window: without this, closing it can go unheard on a bare X server.
+    prepareDisplayForWindows();
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
 }
 

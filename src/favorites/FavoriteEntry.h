@@ -2,15 +2,19 @@
 
 #include <juce_core/juce_core.h>
 
-/** One favorite that needs a thumbnail. element points into the tree of the
-    FavoritesDocument that produced the entry and is valid until that document
-    loads again.
+#include <memory>
+
+/** One favorite that needs a thumbnail. element refers to the preset element in
+    the tree of the FavoritesDocument that produced the entry, without owning it:
+    once that document loads again (or goes away) the tree is freed, element
+    expires, and setImagePath refuses the entry instead of writing into freed
+    memory.
 */
 struct FavoriteEntry
 {
     juce::String presetFile;
     juce::String imagePath;
-    juce::XmlElement* element = nullptr;
+    std::weak_ptr<juce::XmlElement> element;
     int groupIndex = 0;
     int presetIndex = 0;
     bool imageExists = false;

@@ -14,10 +14,55 @@ class FavoritesDocument final
 public:
     FavoritesDocument() = default;
 
-    bool load (const juce::File& file);
+    /** Reads and parses one document. A missing file, or a folder in its place,
+        changes nothing; a file that cannot be read or parsed leaves the file set
+        and no tree. A failure's message names the document and says why, for the
+        log: "<name> not found", "Could not read <name>: <path> is a folder",
+        "Could not read <name>: <path> - <system's reason>" or "Could not parse
+        <name>: <path> - <parser's words>".
+    */
+    juce::Result load (const juce::File& file);
+
+    /** The favorites that need a thumbnail: no image, or an image that is not an
+        existing file with something in it (an empty file is no thumbnail).
+    */
     std::vector<FavoriteEntry> findPresetsNeedingThumbnails() const;
+
     bool setImagePath (FavoriteEntry& entry, const juce::String& imagePath);
-    bool save();
+
+    /** Writes the tree over the document through a temporary file beside it, so
+        a failed save leaves the old document whole. Fails, with the reason,
+        when nothing was loaded, the document cannot be rewritten (see
+        canBeRewritten), the document is gone, or the write fails.
+    */
+    juce::Result save();
+
+    /** False when the file's text is neither UTF-8 nor UTF-16 with a byte-order
+        mark: its characters were read as a guess, so writing the tree back would
+        corrupt them. Such a document is never saved.
+    */
+    bool canBeRewritten() const
+    {
+        return rewritable;
+    }
+
+    /** True when the entry's favorite belongs to this document's tree. */
+    bool owns (const FavoriteEntry& entry) const;
+
+    /** Sets the entry's image in memory, as setImagePath does, and remembers it
+        for saveRecordedImages.
+    */
+    bool recordImagePath (FavoriteEntry& entry, const juce::String& imagePath);
+
+    /** Saves the images recorded so far without losing what others changed in
+        the file since it was loaded: the document is read afresh from disk, each
+        recorded image is set on the favorite there with the same "file" (and the
+        image it had when it was loaded), and the result replaces the file through
+        a temporary file. Fails, with the reason and writing nothing, when the
+        file on disk is missing, is not text the tool reads exactly, or does not
+        parse.
+    */
+    juce::Result saveRecordedImages();
 
     /** Deletes the temporary files that a save of documentFile leaves beside it
         when the tool is stopped during the save ("<name>_temp<hex>.xml", as
@@ -27,13 +72,17 @@ public:
     static juce::Array<juce::File> removeInterruptedSaveFiles (const juce::File& documentFile);
 
     juce::File documentFile;
-    std::unique_ptr<juce::XmlElement> root;
-
-    /** Why the last load refused the document before parsing it (see
-        CheckedXmlDocument), or empty.
-    */
-    juce::String refusalReason;
+    // Shared only with the entries' weak references, which expire when the tree goes.
+    std::shared_ptr<juce::XmlElement> root;
 
 private:
+    struct RecordedImage
+    {
+        juce::String presetFile, imageWhenLoaded, imagePath;
+    };
+
+    std::vector<RecordedImage> recordedImages;
+    bool rewritable = false;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FavoritesDocument)
 };

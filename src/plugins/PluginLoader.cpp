@@ -2,6 +2,24 @@
 
 #include "xml/CheckedXmlDocument.h"
 
+namespace
+{
+/** KnownPluginList reads the cache's tags in any letter case, but asserts on
+    every match that differs in case from its own; a cache written in another
+    letter case is valid, so its tags are given JUCE's spelling first.
+*/
+void useJuceTagNames (juce::XmlElement& root)
+{
+    if (root.getTagName().equalsIgnoreCase ("KNOWNPLUGINS"))
+        root.setTagName ("KNOWNPLUGINS");
+
+    for (auto* child : root.getChildIterator())
+        for (const auto* name : { "PLUGIN", "BLACKLISTED" })
+            if (child->getTagName().equalsIgnoreCase (name))
+                child->setTagName (name);
+}
+} // namespace
+
 PluginLoader::PluginLoader()
 {
     formatManager.addFormat (new juce::VSTPluginFormat());
@@ -10,8 +28,8 @@ PluginLoader::PluginLoader()
 
 PluginLoader::~PluginLoader()
 {
-    deleteCrashMarker();
     unloadPlugin();
+    deleteCrashMarker();
 }
 
 void PluginLoader::runStartupSteps()
@@ -53,6 +71,7 @@ void PluginLoader::loadPluginCache()
         return;
     }
 
+    useJuceTagNames (*root);
     knownPlugins.recreateFromXml (*root);
     log ("Loaded plugin cache: " + juce::String (knownPlugins.getNumTypes()) + " plugins");
 }
@@ -65,22 +84,11 @@ void PluginLoader::unloadPlugin()
         return;
 
     pluginInstance->releaseResources();
+    pluginInstance.reset();
 
-    // On Linux, JUCE collects the callbacks of every file descriptor that is
-    // ready before it runs any of them. When a VST3 editor goes away, its
-    // descriptor's callback is unregistered, but a copy may already be
-    // collected for this turn; it belongs to the host run loop that the last
-    // VST3 instance keeps alive. Deleting the instance in this same turn would
-    // leave that copy calling into a deleted run loop, so the instance is
-    // deleted in a later turn instead.
-    retiredInstances.push_back (std::move (pluginInstance));
-
-    juce::MessageManager::callAsync (
-        [weakThis = juce::WeakReference<PluginLoader> (this)]
-        {
-            if (weakThis != nullptr)
-                weakThis->retiredInstances.clear();
-        });
+    // The plugin's code has stopped running for this favorite, its destructor
+    // included: the crash marker that loadPlugin wrote goes with it.
+    deleteCrashMarker();
 }
 
 void PluginLoader::log (const juce::String& line) const

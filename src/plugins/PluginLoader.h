@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PluginCache.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
@@ -21,7 +23,7 @@ public:
     */
     PluginLoader();
 
-    /** Removes the crash marker and unloads the plugin. */
+    /** Unloads the plugin and deletes the instance; removes the crash marker. */
     ~PluginLoader();
 
     /** Reads the plugin cache and the exclude list, then turns a crash marker
@@ -35,13 +37,19 @@ public:
 
     /** Resolves the plugin a preset names and creates its instance at 44100 Hz
         with blocks of 512 samples. onLoaded is called once, before this returns.
+
+        The crash marker names the file whose code runs: the plugin file while
+        it is examined, then the resolved plugin's file from just before the
+        instance is created until unloadPlugin has closed the editor and
+        released the instance. A
+        plugin whose file (or, from older markers, name) is on the exclude list
+        is refused, whichever way it was found.
     */
     void loadPlugin (const juce::String& pluginPath, const juce::String& pluginName, bool lookUpByName,
                      std::function<void (bool success, const juce::String& error)> onLoaded);
 
-    /** Deletes the editor, then releases the plugin instance. pluginInstance is
-        empty afterwards; the instance object itself is deleted in the next turn
-        of the message loop, or with the loader.
+    /** Deletes the editor, then releases the plugin instance's resources and
+        deletes it, then removes the crash marker. pluginInstance is empty afterwards.
     */
     void unloadPlugin();
 
@@ -70,7 +78,7 @@ public:
     std::vector<juce::PluginDescription> scanPluginFile (const juce::String& pluginPath);
     bool findAudioUnit (const juce::String& identifier, juce::PluginDescription& description);
 
-    const juce::KnownPluginList& getKnownPlugins() const
+    const PluginCache& getKnownPlugins() const
     {
         return knownPlugins;
     }
@@ -89,13 +97,16 @@ public:
 private:
     void log (const juce::String& line) const;
 
+    /** The description that a name selects among the candidates, or null; logs
+        the matches and the one taken when several match equally well.
+    */
+    const juce::PluginDescription* chooseByName (const std::vector<juce::PluginDescription>& candidates,
+                                                 const juce::String& pluginName) const;
+
     juce::AudioPluginFormatManager formatManager;
-    juce::KnownPluginList knownPlugins;
+    PluginCache knownPlugins;
     juce::StringArray excludedPlugins;
     bool startupStepsDone = false;
-
-    // Released instances wait here for the next turn of the message loop (see unloadPlugin).
-    std::vector<std::unique_ptr<juce::AudioPluginInstance>> retiredInstances;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PluginLoader)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginLoader)

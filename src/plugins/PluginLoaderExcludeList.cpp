@@ -12,6 +12,32 @@ juce::File getCrashMarkerFile()
     return PluginLoader::getHostDataFolder().getChildFile ("ThumbnailGenerator-Loading.txt");
 }
 
+/** The most of a crash marker that is ever read: far more than any plugin path,
+    and little enough that a marker of any size cannot hold start-up back.
+*/
+constexpr int maxCrashMarkerBytes = 32768;
+
+/** The crash marker's first line, trimmed; sets restIgnored when the marker held
+    anything besides (more lines, or more than maxCrashMarkerBytes).
+*/
+juce::String readCrashMarkerEntry (const juce::File& marker, bool& restIgnored)
+{
+    restIgnored = false;
+    juce::FileInputStream stream (marker);
+
+    if (! stream.openedOk())
+        return {};
+
+    juce::MemoryBlock bytes;
+    stream.readIntoMemoryBlock (bytes, maxCrashMarkerBytes);
+    const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
+    const auto lineEnd = text.indexOfAnyOf ("\r\n");
+    const auto firstLine = lineEnd >= 0 ? text.substring (0, lineEnd) : text;
+
+    restIgnored = (lineEnd >= 0 && text.substring (lineEnd).trim().isNotEmpty()) || ! stream.isExhausted();
+    return firstLine.trim();
+}
+
 /** The file's lines, each trimmed, without the empty ones; comments included. */
 juce::StringArray readNonBlankLines (const juce::File& file)
 {
@@ -57,7 +83,12 @@ void PluginLoader::checkForCrashedPlugin()
     if (! marker.existsAsFile())
         return;
 
-    const auto crashed = marker.loadFileAsString().trim();
+    bool restIgnored = false;
+    const auto crashed = readCrashMarkerEntry (marker, restIgnored);
+
+    if (restIgnored)
+        log ("WARNING: The crash marker holds more than one entry; only its first line was read: "
+             + marker.getFullPathName());
 
     if (crashed.isNotEmpty())
     {

@@ -3,21 +3,27 @@
 namespace
 {
 /** The name matching rule of the by-name lookup and of the choice inside a
-    shell file: an equal name (ignoring case) anywhere wins; otherwise the first
-    name that contains, or is contained in, the wanted one.
+    shell file. A candidate without a name never matches. Equal names (ignoring
+    case) win; without one, names that contain, or are contained in, the wanted
+    one match. Returns the matches of the winning pass, in the candidates' order.
 */
-const juce::PluginDescription* findByName (const std::vector<juce::PluginDescription>& candidates,
-                                           const juce::String& pluginName)
+std::vector<const juce::PluginDescription*> findByName (const std::vector<juce::PluginDescription>& candidates,
+                                                        const juce::String& pluginName)
 {
+    std::vector<const juce::PluginDescription*> equal, containing;
+
     for (const auto& candidate : candidates)
+    {
+        if (candidate.name.isEmpty())
+            continue;
+
         if (candidate.name.equalsIgnoreCase (pluginName))
-            return &candidate;
+            equal.push_back (&candidate);
+        else if (candidate.name.containsIgnoreCase (pluginName) || pluginName.containsIgnoreCase (candidate.name))
+            containing.push_back (&candidate);
+    }
 
-    for (const auto& candidate : candidates)
-        if (candidate.name.containsIgnoreCase (pluginName) || pluginName.containsIgnoreCase (candidate.name))
-            return &candidate;
-
-    return nullptr;
+    return ! equal.empty() ? equal : containing;
 }
 
 std::vector<juce::PluginDescription> toVector (const juce::Array<juce::PluginDescription>& types)
@@ -64,13 +70,7 @@ std::vector<juce::PluginDescription> PluginLoader::scanPluginFile (const juce::S
 
         log ("Plugin file changed, rescanning: " + file.getFileName());
 
-        for (auto index = knownPlugins.getNumTypes() - 1; index >= 0; --index)
-        {
-            const auto types = knownPlugins.getTypes();
-
-            if (index < types.size() && types.getReference (index).fileOrIdentifier == pluginPath)
-                knownPlugins.removeType (types.getReference (index));
-        }
+        knownPlugins.removeTypesForFile (pluginPath);
     }
 
     log ("Scanning plugin file: " + pluginPath);
@@ -85,15 +85,39 @@ std::vector<juce::PluginDescription> PluginLoader::scanPluginFile (const juce::S
             break;
     }
 
+    juce::Array<juce::PluginDescription> scanned;
     std::vector<juce::PluginDescription> result;
 
     for (auto* description : found)
     {
-        knownPlugins.addType (*description);
+        scanned.add (*description);
         result.push_back (*description);
     }
 
+    knownPlugins.addTypes (std::move (scanned));
     return result;
+}
+
+const juce::PluginDescription* PluginLoader::chooseByName (const std::vector<juce::PluginDescription>& candidates,
+                                                           const juce::String& pluginName) const
+{
+    const auto matches = findByName (candidates, pluginName);
+
+    if (matches.empty())
+        return nullptr;
+
+    if (matches.size() > 1)
+    {
+        juce::StringArray names;
+
+        for (const auto* match : matches)
+            names.add (match->name + " (" + match->fileOrIdentifier + ")");
+
+        log ("WARNING: " + juce::String ((int) matches.size()) + " plugins match the name '" + pluginName
+             + "': " + names.joinIntoString (", ") + "; using the first: " + matches.front()->name);
+    }
+
+    return matches.front();
 }
 
 void PluginLoader::loadPlugin (const juce::String& pluginPath, const juce::String& pluginName, bool lookUpByName,
@@ -105,37 +129,49 @@ void PluginLoader::loadPlugin (const juce::String& pluginPath, const juce::Strin
             onLoaded (success, error);
     };
 
+    const auto refuse = [this, &report] (const juce::String& entry)
+    {
+        log ("SKIPPED (excluded): " + entry);
+        report (false, "Plugin is in exclude list (previously crashed)");
+    };
+
     runStartupSteps();
     unloadPlugin();
 
+    const auto isAudioUnit = pluginPath.startsWith ("AudioUnit:");
+    const auto byName = ! isAudioUnit && lookUpByName && pluginName.isNotEmpty();
+
     if (pluginPath.isNotEmpty() && isExcluded (pluginPath))
     {
-        log ("SKIPPED (excluded): " + pluginPath);
-        report (false, "Plugin is in exclude list (previously crashed)");
+        refuse (pluginPath);
         return;
     }
 
-    writeCrashMarker (pluginPath.isNotEmpty() ? pluginPath : pluginName);
+    // Markers of earlier versions held the plugin name of a load by name.
+    if (byName && isExcluded (pluginName))
+    {
+        refuse (pluginName);
+        return;
+    }
 
     juce::PluginDescription description;
 
-    if (pluginPath.startsWith ("AudioUnit:"))
+    if (isAudioUnit)
     {
         log ("AudioUnit identifier detected: " + pluginPath);
 
         if (! findAudioUnit (pluginPath, description))
         {
-            deleteCrashMarker();
             report (false, "AudioUnit not found: " + pluginPath);
             return;
         }
     }
-    else if (lookUpByName && pluginName.isNotEmpty())
+    else if (byName)
     {
         log ("Looking up plugin by name in cache: " + pluginName);
         const auto cache = toVector (knownPlugins.getTypes());
 
-        if (auto* match = findByName (cache, pluginName))
+        if (auto* match = chooseByName (cache, pluginName))
         {
             description = *match;
             log ("Found in cache: " + description.name + " (" + description.fileOrIdentifier + ")");
@@ -143,13 +179,14 @@ void PluginLoader::loadPlugin (const juce::String& pluginPath, const juce::Strin
         else
         {
             log ("ERROR: Could not find plugin '" + pluginName + "' in cache");
-            deleteCrashMarker();
             report (false, "Plugin not found in cache: " + pluginName);
             return;
         }
     }
     else
     {
+        // Examining the file runs its code.
+        writeCrashMarker (pluginPath);
         const auto found = scanPluginFile (pluginPath);
 
         if (found.empty())
@@ -172,7 +209,7 @@ void PluginLoader::loadPlugin (const juce::String& pluginPath, const juce::Strin
             log ("Found plugin: " + found.front().name);
         }
 
-        const auto* match = pluginName.isNotEmpty() ? findByName (found, pluginName) : nullptr;
+        const auto* match = pluginName.isNotEmpty() ? chooseByName (found, pluginName) : nullptr;
 
         if (match != nullptr)
         {
@@ -188,6 +225,21 @@ void PluginLoader::loadPlugin (const juce::String& pluginPath, const juce::Strin
         }
     }
 
+    // However the plugin was found, its file decides: a plugin that brought the
+    // tool down is refused by file, and by the name an older marker recorded.
+    for (const auto& entry : { description.fileOrIdentifier, description.name })
+    {
+        if (entry.isNotEmpty() && isExcluded (entry))
+        {
+            deleteCrashMarker();
+            refuse (entry);
+            return;
+        }
+    }
+
+    // From here until unloadPlugin has released the instance, the plugin's code
+    // can run at any moment: the marker names its file all that time.
+    writeCrashMarker (description.fileOrIdentifier);
     log ("Loading: " + description.name + " by " + description.manufacturerName);
 
     juce::String error;
@@ -202,7 +254,6 @@ void PluginLoader::loadPlugin (const juce::String& pluginPath, const juce::Strin
     }
 
     log ("Plugin loaded successfully: " + pluginInstance->getName());
-    deleteCrashMarker();
     pluginInstance->setRateAndBufferSizeDetails (sampleRate, blockSize);
     pluginInstance->prepareToPlay (sampleRate, blockSize);
     report (true, {});

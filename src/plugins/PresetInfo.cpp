@@ -4,40 +4,62 @@
 
 namespace
 {
-/** The decoder skips characters outside this range, so only these carry bits. */
-bool isDecodedCharacter (juce::juce_wchar c)
+/** The characters of the encoding's own alphabet; whitespace between them is skipped. */
+bool isEncodingCharacter (juce::juce_wchar c)
 {
-    return c >= '+' && c <= 'z';
+    return c == '.' || c == '+' || juce::CharacterFunctions::isLetterOrDigit (c);
 }
 
 /** Decodes the text form of a MemoryBlock ("<byte count>.<characters>") as
-    MemoryBlock::fromBase64Encoding does, except that a byte count that is
-    negative or larger than the characters can carry gives an empty block
-    instead of an allocation of that size.
+    MemoryBlock::fromBase64Encoding does, but only text that is what
+    toBase64Encoding writes: otherwise the block is empty, the problem says
+    why, and no garbled bytes (or an allocation of any size the text names)
+    ever reach a plugin.
 */
-juce::MemoryBlock decodeState (const juce::String& encoded)
+juce::MemoryBlock decodeState (const juce::String& encoded, juce::String& problem)
 {
     const auto dot = encoded.indexOfChar ('.');
 
     if (dot < 0)
+    {
+        problem = "no byte count";
         return {};
+    }
 
-    // The same reading of the count as the decoder's own.
-    const auto byteCount = encoded.substring (0, dot).getIntValue();
+    const auto countText = encoded.substring (0, dot);
 
-    size_t numCharacters = 0;
+    if (countText.isEmpty() || ! countText.containsOnly ("0123456789") || countText.length() > 15)
+    {
+        problem = "the byte count \"" + countText + "\" is not a number";
+        return {};
+    }
+
+    juce::int64 numCharacters = 0;
 
     for (auto p = encoded.getCharPointer() + (dot + 1); ! p.isEmpty(); ++p)
-        if (isDecodedCharacter (*p))
-            ++numCharacters;
+    {
+        if (juce::CharacterFunctions::isWhitespace (*p))
+            continue;
 
-    const auto maxBytes = (numCharacters * 6 + 7) / 8;
+        if (! isEncodingCharacter (*p))
+        {
+            problem = "a character outside the encoding: '" + juce::String::charToString (*p) + "'";
+            return {};
+        }
 
-    if (byteCount < 0 || (size_t) byteCount > maxBytes)
+        ++numCharacters;
+    }
+
+    const auto byteCount = countText.getLargeIntValue();
+
+    if (byteCount > (numCharacters * 6 + 7) / 8)
+    {
+        problem = "the byte count " + countText + " is more than the text holds";
         return {};
+    }
 
     juce::MemoryBlock block;
-    block.fromBase64Encoding (encoded); // its result is not needed: what it leaves in the block is used
+    block.fromBase64Encoding (encoded);
     return block;
 }
 } // namespace
@@ -52,6 +74,14 @@ PresetInfo readPresetFile (const juce::File& presetFile)
         info.pluginName = info.presetName;
         info.resolveByName = true;
         info.isValid = true;
+        return info;
+    }
+
+    // Opened first, so that a file that cannot be read is not reported as one
+    // that does not parse (the parser sees both as no input).
+    if (juce::FileInputStream readable (presetFile); readable.failedToOpen())
+    {
+        info.errorMessage = "Failed to read preset file: " + readable.getStatus().getErrorMessage();
         return info;
     }
 
@@ -70,7 +100,9 @@ PresetInfo readPresetFile (const juce::File& presetFile)
     const auto memoryBlock = root->getStringAttribute ("memoryBlock");
 
     if (memoryBlock.containsChar ('.'))
-        info.stateData = decodeState (memoryBlock.fromFirstOccurrenceOf (".", false, false));
+        info.stateData = decodeState (memoryBlock.fromFirstOccurrenceOf (".", false, false), info.stateProblem);
+    else if (memoryBlock.isNotEmpty())
+        info.stateProblem = "no state after the prefix";
 
     if (info.pluginPath.isNotEmpty())
     {

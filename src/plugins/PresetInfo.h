@@ -13,6 +13,11 @@ struct PresetInfo
     bool isShellPlugin = false;
     bool resolveByName = false;
     juce::String errorMessage;
+
+    /** Why a "memoryBlock" that is there could not be decoded (stateData is then
+        empty and the plugin keeps its default state), else empty.
+    */
+    juce::String stateProblem;
 };
 
 /** Reads a preset file. Never throws and logs nothing: every outcome is in the record. */

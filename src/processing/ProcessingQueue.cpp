@@ -38,6 +38,22 @@ void ProcessingQueue::runStartupSteps()
     pluginLoader.runStartupSteps();
 }
 
+void ProcessingQueue::saveDocument (FavoritesDocument& document)
+{
+    const auto& file = document.documentFile;
+
+    if (const auto saved = document.saveRecordedImages(); saved.failed())
+    {
+        log ("ERROR: Could not save " + file.getFileName() + ": " + file.getFullPathName() + " - "
+             + saved.getErrorMessage());
+        unsavedDocuments.addIfNotAlreadyThere (file.getFileName());
+    }
+    else
+    {
+        unsavedDocuments.removeString (file.getFileName());
+    }
+}
+
 void ProcessingQueue::log (const juce::String& line)
 {
     if (onLog)
@@ -58,6 +74,7 @@ void ProcessingQueue::start (std::vector<FavoriteEntry> entriesToProcess, Favori
     state = State::Idle;
     succeeded = 0;
     failed = 0;
+    unsavedDocuments.clear();
     running = true;
     ++runId;
 
@@ -96,11 +113,11 @@ void ProcessingQueue::processNext()
     {
         stop(); // leaves the counters as they are
 
-        if (fxDocument != nullptr)
-            fxDocument->save();
-
-        if (instrumentDocument != nullptr)
-            instrumentDocument->save();
+        // Every image was saved as it was made; this last save changes nothing
+        // then, and never drops what the host changed in the files meanwhile.
+        for (auto* document : { fxDocument, instrumentDocument })
+            if (document != nullptr && document->root != nullptr) // one never loaded has nothing to save
+                saveDocument (*document);
 
         if (onComplete)
             onComplete (succeeded, failed);
@@ -123,6 +140,10 @@ void ProcessingQueue::processNext()
         finishCurrent (false, reason, {});
         return;
     }
+
+    if (currentPreset.stateProblem.isNotEmpty())
+        log ("WARNING: The saved state of preset " + currentPreset.presetName + " could not be decoded ("
+             + currentPreset.stateProblem + "); the thumbnail shows the plugin's default state");
 
     const auto& pluginPath = currentPreset.pluginPath;
     const auto byName = currentPreset.resolveByName || currentPreset.isShellPlugin;
@@ -220,12 +241,17 @@ void ProcessingQueue::finishCurrent (bool success, const juce::String& errorMess
     {
         ++succeeded;
 
-        auto* document = (result.presetFile.containsIgnoreCase ("FX") || result.presetFile.containsIgnoreCase ("Audio"))
-                             ? fxDocument
-                             : instrumentDocument;
-
-        if (document != nullptr && currentEntry != nullptr)
-            document->setImagePath (*currentEntry, thumbnailPath);
+        // The document is saved at once, so that a stop, a closed window or a
+        // crash later in the run loses no thumbnail already made.
+        for (auto* document : { fxDocument, instrumentDocument })
+        {
+            if (document != nullptr && currentEntry != nullptr && document->owns (*currentEntry))
+            {
+                document->recordImagePath (*currentEntry, thumbnailPath);
+                saveDocument (*document);
+                break;
+            }
+        }
     }
     else
     {

@@ -85,6 +85,15 @@ public:
         return editorWindow.get();
     }
 
+    /** The file names of the favorites documents whose last save in this run
+        failed (each failure also has an "ERROR: " log line with the path and
+        reason); empty when every document was saved.
+    */
+    const juce::StringArray& getUnsavedDocuments() const
+    {
+        return unsavedDocuments;
+    }
+
     // The callbacks are set by the owner and all called on the message thread.
 
     /** A favorite is about to be processed: current counts from 1. */
@@ -93,7 +102,9 @@ public:
     /** The outcome of one favorite. */
     std::function<void (const ProcessingResult& result)> onResult;
 
-    /** The run is complete and both documents were saved. */
+    /** The run is complete and both documents were saved, or tried to be:
+        getUnsavedDocuments() names those that could not be.
+    */
     std::function<void (int succeeded, int failed)> onComplete;
 
     /** One log line: the queue's own at once, the plugin loader's posted in order. */
@@ -107,6 +118,7 @@ private:
     void captureAndSave();
     void finishCurrent (bool success, const juce::String& errorMessage, const juce::String& thumbnailPath);
     void closeEditorAndUnload();
+    void saveDocument (FavoritesDocument& document);
     void log (const juce::String& line);
 
     std::vector<FavoriteEntry> entries;
@@ -117,6 +129,7 @@ private:
     bool running = false;
     int succeeded = 0;
     int failed = 0;
+    juce::StringArray unsavedDocuments;
     PluginLoader pluginLoader;
     PresetInfo currentPreset;
     FavoriteEntry* currentEntry = nullptr;

@@ -15,6 +15,7 @@ ProcessingQueue::PluginEditorWindow::PluginEditorWindow (const juce::String& tit
     setContentNonOwned (&editor, true);
     setUsingNativeTitleBar (false);
     setResizable (false, false);
+    setWantsKeyboardFocus (false);
 }
 
 void ProcessingQueue::showEditor()
@@ -42,7 +43,9 @@ void ProcessingQueue::showEditor()
 
     editorWindow->setTopLeftPosition (userArea.getTopLeft() + juce::Point<int> (50, 50));
     editorWindow->setVisible (true);
-    editorWindow->toFront (true);
+    // In front, so that the capture sees it, but without the keyboard focus:
+    // Escape and the buttons of the main window stay with the user.
+    editorWindow->toFront (false);
     editor->setVisible (true);
     editor->repaint();
 
@@ -84,8 +87,11 @@ void ProcessingQueue::captureAndSave()
         target = makeThumbnailFile (currentPreset.presetName);
     }
 
-    if (writeThumbnailFile (thumbnail, target))
+    // Only a thumbnail that reached the disk whole is reported and recorded;
+    // a failed write leaves no file behind.
+    if (const auto written = writeThumbnailFile (thumbnail, target); written.wasOk())
         finishCurrent (true, {}, target.getFullPathName());
     else
-        finishCurrent (false, "Failed to save thumbnail", {});
+        finishCurrent (false,
+                       "Failed to save thumbnail: " + target.getFullPathName() + " - " + written.getErrorMessage(), {});
 }

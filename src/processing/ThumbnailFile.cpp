@@ -26,23 +26,70 @@ juce::File makeThumbnailFile (const juce::String& presetName)
     return candidate;
 }
 
-bool writeThumbnailFile (const juce::Image& thumbnail, const juce::File& target)
+juce::Result writeThumbnailFile (const juce::Image& thumbnail, const juce::File& target)
 {
     if (thumbnail.isNull())
-        return false;
+        return juce::Result::fail ("No image to write");
 
-    target.getParentDirectory().createDirectory();
-
-    juce::FileOutputStream stream (target, 16384);
-
-    if (! stream.openedOk())
-        return false;
-
-    // FileOutputStream appends to an existing file; start it afresh instead.
-    stream.setPosition (0);
-    stream.truncate();
-
+    // Encoded in memory: the encoder has no way back from a failed write of its
+    // output (its error handler may not return), so it never meets the disk.
+    juce::MemoryOutputStream encoded;
     juce::JPEGImageFormat jpeg;
     jpeg.setQuality (0.85f);
-    return jpeg.writeImageToStream (thumbnail, stream);
+
+    if (! jpeg.writeImageToStream (thumbnail, encoded) || encoded.getDataSize() == 0)
+        return juce::Result::fail ("The image could not be encoded as JPEG");
+
+    if (const auto folderCreated = target.getParentDirectory().createDirectory(); folderCreated.failed())
+        return folderCreated;
+
+    const auto written = [&]
+    {
+        // Unbuffered, so every failure of the system's write shows at once.
+        juce::FileOutputStream stream (target, 0);
+
+        if (! stream.openedOk())
+            return stream.getStatus();
+
+        // FileOutputStream appends to an existing file; start it afresh instead.
+        stream.setPosition (0);
+
+        if (const auto truncated = stream.truncate(); truncated.failed())
+            return truncated;
+
+        const auto* bytes = static_cast<const char*> (encoded.getData());
+        const auto size = (juce::int64) encoded.getDataSize();
+
+        // A write that runs out of room may store part of the bytes without an
+        // error; the next write of the rest then gives the system's reason.
+        while (stream.getPosition() < size)
+        {
+            const auto before = stream.getPosition();
+
+            if (! stream.write (bytes + before, (size_t) (size - before)) && stream.getPosition() == before)
+                break;
+        }
+
+        stream.flush();
+
+        if (stream.getStatus().failed())
+            return stream.getStatus();
+
+        if (stream.getPosition() != size)
+            return juce::Result::fail ("Only " + juce::String (stream.getPosition()) + " of " + juce::String (size)
+                                       + " bytes were written");
+
+        return juce::Result::ok();
+    }();
+
+    if (written.wasOk() && target.getSize() == (juce::int64) encoded.getDataSize())
+        return written;
+
+    if (target.existsAsFile())
+        target.deleteFile();
+
+    if (written.failed())
+        return written;
+
+    return juce::Result::fail ("The file on disk does not hold the whole image");
 }

@@ -14,7 +14,11 @@ juce::File getThumbnailFolder();
 juce::File makeThumbnailFile (const juce::String& presetName);
 
 /** Writes the image as a JPEG of quality 0.85, creating missing folders above the
-    target. An existing file is replaced, never appended to. Returns whether the
-    encoder reported success.
+    target. An existing file is replaced, never appended to.
+
+    The JPEG is encoded in memory first, so a failing disk never reaches the
+    encoder. The write counts only when every byte reached the disk (written,
+    flushed and the file's size checked); otherwise the partial file is removed
+    and the result carries the system's reason.
 */
-bool writeThumbnailFile (const juce::Image& thumbnail, const juce::File& target);
+juce::Result writeThumbnailFile (const juce::Image& thumbnail, const juce::File& target);

@@ -6,40 +6,50 @@
 
 namespace
 {
-/** Loads one favorites document of the scan, logs what it finds and adds its
-    favorites that need thumbnails to the component's list.
+/** Loads one favorites document of the scan, adds the log lines it gives to
+    lines and its favorites that need thumbnails to the component's list.
 */
 void scanFavoritesDocument (MainComponent& component, FavoritesDocument& document, const juce::File& file,
-                            const juce::String& heading)
+                            const juce::String& heading, juce::StringArray& lines)
 {
-    if (! file.existsAsFile())
+    if (! file.exists())
     {
-        component.appendLog (file.getFileName() + " not found");
+        lines.add (file.getFileName() + " not found");
         return;
     }
 
-    if (! document.load (file))
+    // A folder in the document's place, an unreadable or an unparsable document
+    // each say so, with the system's or the parser's reason.
+    if (const auto loaded = document.load (file); loaded.failed())
     {
-        component.appendLog ("ERROR: Could not parse " + file.getFileName()
-                             + (document.refusalReason.isEmpty() ? juce::String() : ": " + document.refusalReason));
+        lines.add ("ERROR: " + loaded.getErrorMessage());
+        return;
+    }
+
+    if (! document.canBeRewritten())
+    {
+        lines.add ("WARNING: " + file.getFileName()
+                   + " is not saved as UTF-8 or UTF-16 text, so the tool cannot write it back without "
+                     "damaging its characters. Its favorites are skipped and the file is left unchanged.");
         return;
     }
 
     const auto entries = document.findPresetsNeedingThumbnails();
 
-    component.appendLog ({});
-    component.appendLog ("=== " + heading + ": Found " + juce::String ((int) entries.size())
-                         + " presets needing thumbnails ===");
-    component.appendLog ({});
+    lines.add ({});
+    lines.add ("=== " + heading + ": Found " + juce::String ((int) entries.size()) + " presets needing thumbnails ===");
+    lines.add ({});
+    lines.ensureStorageAllocated (lines.size() + (int) entries.size());
+    component.presetsNeedingThumbnails.reserve (component.presetsNeedingThumbnails.size() + entries.size());
 
     for (const auto& entry : entries)
     {
         const auto name = juce::File (entry.presetFile).getFileNameWithoutExtension();
 
         if (entry.imagePath.isEmpty())
-            component.appendLog ("  - " + name + " (no thumbnail path set)");
+            lines.add ("  - " + name + " (no thumbnail path set)");
         else
-            component.appendLog ("  - " + name + " (thumbnail file missing: " + entry.imagePath + ")");
+            lines.add ("  - " + name + " (thumbnail file missing: " + entry.imagePath + ")");
 
         component.presetsNeedingThumbnails.push_back (entry);
     }
@@ -68,6 +78,8 @@ MainComponent::MainComponent()
 
     logDisplay.setMultiLine (true, true);
     logDisplay.setReadOnly (true);
+    logDisplay.setEscapeAndReturnKeysConsumed (false); // Escape reaches keyPressed below
+    setWantsKeyboardFocus (true);
     logDisplay.setScrollbarsShown (true);
     logDisplay.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff000000));
     logDisplay.setColour (juce::TextEditor::textColourId, juce::Colour (0xffd3d3d3));
@@ -135,8 +147,27 @@ juce::String MainComponent::formatLogTime (juce::Time time)
 
 void MainComponent::appendLog (const juce::String& message)
 {
+    appendLogLines (juce::StringArray (message));
+}
+
+void MainComponent::appendLogLines (const juce::StringArray& messages)
+{
+    if (messages.isEmpty())
+        return;
+
+    // The text editor goes over its whole text on every insertion, so lines
+    // that are written together go in with a single one.
+    const auto stamp = "[" + formatLogTime (juce::Time::getCurrentTime()) + "] ";
+    juce::StringArray lines;
+    lines.ensureStorageAllocated (messages.size() + 1);
+
+    for (const auto& message : messages)
+        lines.add (stamp + message);
+
+    lines.add ({});
+
     logDisplay.moveCaretToEnd();
-    logDisplay.insertTextAtCaret ("[" + formatLogTime (juce::Time::getCurrentTime()) + "] " + message + "\n");
+    logDisplay.insertTextAtCaret (lines.joinIntoString ("\n"));
 }
 
 void MainComponent::scanForPresets()
@@ -146,11 +177,11 @@ void MainComponent::scanForPresets()
 
     const auto hostDataFolder = PluginLoader::getHostDataFolder();
 
-    appendLog ("Scanning: " + hostDataFolder.getFullPathName());
+    juce::StringArray lines ("Scanning: " + hostDataFolder.getFullPathName());
 
-    scanFavoritesDocument (*this, fxFavorites, hostDataFolder.getChildFile ("FXFavorites.xml"), "FX Favorites");
+    scanFavoritesDocument (*this, fxFavorites, hostDataFolder.getChildFile ("FXFavorites.xml"), "FX Favorites", lines);
     scanFavoritesDocument (*this, instFavorites, hostDataFolder.getChildFile ("InstFavorites.xml"),
-                           "Instrument Favorites");
+                           "Instrument Favorites", lines);
 
     presetCountLabel.setText ("Presets needing thumbnails: " + juce::String ((int) presetsNeedingThumbnails.size()),
                               juce::dontSendNotification);
@@ -158,13 +189,15 @@ void MainComponent::scanForPresets()
     if (presetsNeedingThumbnails.empty())
     {
         generateButton.setEnabled (false);
-        appendLog ("No presets need thumbnails");
+        lines.add ("No presets need thumbnails");
     }
     else
     {
         generateButton.setEnabled (true);
-        appendLog ("Ready to generate thumbnails");
+        lines.add ("Ready to generate thumbnails");
     }
+
+    appendLogLines (lines);
 
     statusLabel.setText ("Scan complete", juce::dontSendNotification);
 }
@@ -205,19 +238,29 @@ void MainComponent::connectProcessingQueue()
 
     processingQueue.onComplete = [this] (int succeeded, int failed)
     {
+        // Documents that could not be saved make the status say so: the run's
+        // thumbnails are then not recorded on disk.
+        const auto unsaved = processingQueue.getUnsavedDocuments().joinIntoString (", ");
+
         juce::MessageManager::callAsync (
-            [safeThis = juce::Component::SafePointer<MainComponent> (this), succeeded, failed]
+            [safeThis = juce::Component::SafePointer<MainComponent> (this), succeeded, failed, unsaved]
             {
                 if (safeThis == nullptr)
                     return;
 
+                const auto notSaved = unsaved.isEmpty() ? juce::String() : " - ERROR: Not saved: " + unsaved;
+
                 safeThis->progress = 1.0;
                 safeThis->statusLabel.setText ("Complete! Success: " + juce::String (succeeded)
-                                                   + ", Failed: " + juce::String (failed),
+                                                   + ", Failed: " + juce::String (failed) + notSaved,
                                                juce::dontSendNotification);
                 safeThis->appendLog ("=== Processing Complete ===");
                 safeThis->appendLog ("Successful: " + juce::String (succeeded));
                 safeThis->appendLog ("Failed: " + juce::String (failed));
+
+                if (unsaved.isNotEmpty())
+                    safeThis->appendLog ("ERROR: Favorites not saved: " + unsaved);
+
                 safeThis->scanButton.setEnabled (true);
                 safeThis->generateButton.setEnabled (false);
                 safeThis->stopButton.setEnabled (false);
@@ -227,14 +270,25 @@ void MainComponent::connectProcessingQueue()
     processingQueue.onLog = [this] (const juce::String& line) { appendLog (line); };
 
     // Only now, with every line's way to the log connected, does the plugin
-    // loader read its cache and exclude list and look for a crash marker.
-    processingQueue.runStartupSteps();
+    // loader read its cache and exclude list and look for a crash marker: in
+    // a later turn of the message loop, so that the window is shown first.
+    // Temporary files that an interrupted save of a favorites document left
+    // beside it go then too.
+    juce::MessageManager::callAsync (
+        [safeThis = juce::Component::SafePointer<MainComponent> (this)]
+        {
+            if (safeThis == nullptr)
+                return;
 
-    const auto hostDataFolder = PluginLoader::getHostDataFolder();
+            safeThis->processingQueue.runStartupSteps();
 
-    for (const auto* name : { "FXFavorites.xml", "InstFavorites.xml" })
-        for (const auto& file : FavoritesDocument::removeInterruptedSaveFiles (hostDataFolder.getChildFile (name)))
-            appendLog ("Removed a temporary file left by an interrupted save: " + file.getFileName());
+            const auto hostDataFolder = PluginLoader::getHostDataFolder();
+
+            for (const auto* name : { "FXFavorites.xml", "InstFavorites.xml" })
+                for (const auto& file :
+                     FavoritesDocument::removeInterruptedSaveFiles (hostDataFolder.getChildFile (name)))
+                    safeThis->appendLog ("Removed a temporary file left by an interrupted save: " + file.getFileName());
+        });
 }
 
 void MainComponent::startThumbnailGeneration()
@@ -249,6 +303,15 @@ void MainComponent::startThumbnailGeneration()
     appendLog ("=== Starting thumbnail generation ===");
 
     processingQueue.start (presetsNeedingThumbnails, &fxFavorites, &instFavorites);
+}
+
+bool MainComponent::keyPressed (const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress::escapeKey || ! processingQueue.isRunning())
+        return false;
+
+    stopThumbnailGeneration();
+    return true;
 }
 
 void MainComponent::stopThumbnailGeneration()

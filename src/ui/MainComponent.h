@@ -19,8 +19,16 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    /** Escape stops a run, wherever the focus is in the window. */
+    bool keyPressed (const juce::KeyPress& key) override;
+
     /** Appends "[H:MM:SS] message" as one line at the end of the log. */
     void appendLog (const juce::String& message);
+
+    /** Appends each message as its own "[H:MM:SS] message" line at the end of
+        the log, all with one time stamp and in one insertion into the log view.
+    */
+    void appendLogLines (const juce::StringArray& messages);
 
     /** Where paint draws the logo on a display
         with the given scale factor: the image's pixel size divided by the scale,

@@ -11,6 +11,9 @@ KIVREL_VST2_EXPORT AEffect* VSTPluginMain (audioMasterCallback)
 {
     test_plugin_report::reportCreated ("Kivrel Test Crasher");
 
+    // The default action, so that the process dies of the signal even where a
+    // handler is installed (AddressSanitizer's would report it and exit with a code).
+    std::signal (SIGSEGV, SIG_DFL);
     std::raise (SIGSEGV);
-    std::abort(); // only reached when the host catches SIGSEGV
+    std::abort(); // not reached
 }

@@ -4,6 +4,8 @@
 #include "X11PictureWindow.h"
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 namespace kivrel_vst2
@@ -29,6 +31,12 @@ std::vector<char> makeDefaultChunk (const std::string& pluginName)
     return std::vector<char> (text.begin(), text.end());
 }
 } // namespace
+
+void crashHost()
+{
+    std::raise (SIGSEGV);
+    std::abort(); // only reached when the host catches SIGSEGV
+}
 
 AEffect* Vst2Effect::createEffect (audioMasterCallback host, Vst2PluginInfo info)
 {
@@ -155,6 +163,9 @@ VstIntPtr Vst2Effect::dispatch (int opcode, int index, VstIntPtr value, void* pt
             if (info.editorPicture == nullptr)
                 return 0;
 
+            if (info.fault == Fault::crashOnEditorOpen)
+                crashHost();
+
             editor =
                 X11PictureWindow::open ((unsigned long) reinterpret_cast<std::uintptr_t> (ptr), *info.editorPicture);
             return editor != nullptr ? 1 : 0;
@@ -182,6 +193,9 @@ VstIntPtr Vst2Effect::dispatch (int opcode, int index, VstIntPtr value, void* pt
         case effSetChunk:
             if (ptr == nullptr || value < 0)
                 return 0;
+
+            if (info.fault == Fault::crashOnSetChunk)
+                crashHost();
 
             chunk.assign (static_cast<const char*> (ptr), static_cast<const char*> (ptr) + value);
             return 1;

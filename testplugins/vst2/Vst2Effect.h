@@ -26,6 +26,17 @@ struct ShellEntry
     std::int32_t uniqueId;
 };
 
+/** Where a plugin brings its host down on purpose, for the crash tests. */
+enum class Fault
+{
+    none,
+    crashOnSetChunk,  // when the host restores a state (effSetChunk)
+    crashOnEditorOpen // when the host opens the editor (effEditOpen)
+};
+
+/** Ends the process with a segmentation fault, as a faulty plugin does. */
+[[noreturn]] void crashHost();
+
 struct Vst2PluginInfo
 {
     std::string name;
@@ -34,6 +45,8 @@ struct Vst2PluginInfo
 
     /** nullptr: the plugin has no editor. */
     const vst2_pictures::Picture* editorPicture = nullptr;
+
+    Fault fault = Fault::none;
 
     /** Filled only for a shell (category kPlugCategShell). */
     std::vector<ShellEntry> shellEntries;

@@ -2,7 +2,9 @@
 
 // What the editors of the VST2 test plugins paint, in editor pixels, for the
 // plugins and for tests that look at the screen. Colours are 0xRRGGBB. Each
-// picture is a background with two solid rectangles.
+// picture is a background with two solid rectangles, or, when speckled, a
+// background of small squares in many colours (a picture that compresses
+// badly, as real plugin editors with textures and text do).
 
 #include <array>
 #include <cstdint>
@@ -20,6 +22,7 @@ struct Picture
     int width, height;
     std::uint32_t background;
     std::array<Rect, 2> rects;
+    bool speckled = false;
 };
 
 /** "Kivrel Test VST2": cyan and orange on dark grey. */
@@ -37,5 +40,10 @@ constexpr Picture shellBeta{
 };
 constexpr Picture shellGamma{
     300, 150, 0xffffffu, { { { 10, 10, 130, 130, 0x0000ffu }, { 160, 10, 130, 130, 0x000000u } } }
+};
+/** "Kivrel Test Speckle": two squares on a background of 2 by 2 pixel squares in
+    eight colours, so its thumbnail's JPEG is tens of kilobytes. */
+constexpr Picture testSpeckle{
+    400, 200, 0x000000u, { { { 20, 20, 60, 60, 0xffffffu }, { 320, 120, 60, 60, 0xffffffu } } }, true
 };
 } // namespace vst2_pictures

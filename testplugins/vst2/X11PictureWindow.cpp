@@ -3,6 +3,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <array>
+#include <vector>
+
 namespace kivrel_vst2
 {
 namespace
@@ -154,10 +157,36 @@ void X11PictureWindow::draw (unsigned long drawable)
     XSetForeground (display, gc, allocateColour (picture.background));
     XFillRectangle (display, drawable, gc, 0, 0, (unsigned int) picture.width, (unsigned int) picture.height);
 
+    if (picture.speckled)
+        drawSpeckles (drawable);
+
     for (const auto& rect : picture.rects)
     {
         XSetForeground (display, gc, allocateColour (rect.rgb));
         XFillRectangle (display, drawable, gc, rect.x, rect.y, (unsigned int) rect.w, (unsigned int) rect.h);
+    }
+}
+
+void X11PictureWindow::drawSpeckles (unsigned long drawable)
+{
+    constexpr int squareSize = 2;
+    constexpr std::array<std::uint32_t, 8> colours{ 0xff0000u, 0x00ff00u, 0x0000ffu, 0xffff00u,
+                                                    0x00ffffu, 0xff00ffu, 0xffffffu, 0x808080u };
+    std::array<std::vector<XRectangle>, colours.size()> squaresOfColour;
+    std::uint32_t seed = 12345u;
+
+    for (int y = 0; y < picture.height; y += squareSize)
+        for (int x = 0; x < picture.width; x += squareSize)
+        {
+            seed = seed * 1664525u + 1013904223u; // the same squares on every draw
+            squaresOfColour[(seed >> 24) % colours.size()].push_back (
+                { (short) x, (short) y, (unsigned short) squareSize, (unsigned short) squareSize });
+        }
+
+    for (size_t i = 0; i < colours.size(); ++i)
+    {
+        XSetForeground (display, gc, allocateColour (colours[i]));
+        XFillRectangles (display, drawable, gc, squaresOfColour[i].data(), (int) squaresOfColour[i].size());
     }
 }
 

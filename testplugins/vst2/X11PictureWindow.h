@@ -35,6 +35,7 @@ private:
     bool create (unsigned long parentWindow);
     unsigned long allocateColour (std::uint32_t rgb);
     void draw (unsigned long drawable);
+    void drawSpeckles (unsigned long drawable);
 
     ::_XDisplay* display = nullptr;
     const vst2_pictures::Picture& picture;

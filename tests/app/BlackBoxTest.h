@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 class BlackBoxTest : public ::testing::Test
 {
 protected:
@@ -76,6 +78,14 @@ protected:
                            });
     }
 
+    /** Presses "Scan for Presets", then "Generate Thumbnails" once it is drawn
+        enabled, until runStarted holds. Returns whether it held.
+    */
+    bool scanThenGenerate (const std::function<bool()>& runStarted)
+    {
+        return scanUntilGenerationIsEnabled() && clickUntil (generateButton, runStarted);
+    }
+
     void TearDown() override
     {
         if (app.isRunning())
@@ -83,6 +93,16 @@ protected:
             app.kill();
             testing_support::pumpUntil ([this] { return x11.findWindowsByTitle (title).empty(); });
         }
+    }
+
+    // Where the buttons are in the window (the main component's layout).
+    inline static const juce::Point<int> scanButton{ 70, 25 };
+    inline static const juce::Point<int> generateButton{ 210, 25 };
+
+    juce::Image grabGenerateButton() const
+    {
+        const auto bounds = x11.getScreenBounds (window);
+        return x11.grabScreen ({ bounds.getX() + 140, bounds.getY() + 10, 140, 30 });
     }
 
     testing_support::Sandbox sandbox;

@@ -4,56 +4,12 @@
 #include "BlackBoxTest.h"
 #include "DemoHostFolder.h"
 #include "favorites/FavoritesDocument.h"
+#include "support/SmallFileSystem.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-class EndToEnd : public BlackBoxTest
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_EQ (createDemoHostFolder (sandbox.getHome(), { TEST_PLUGIN_VST3_PATH, TEST_PLUGIN_VST2_PATH,
-                                                              TEST_PLUGIN_SHELL_PATH, TEST_PLUGIN_NO_EDITOR_PATH }),
-                   juce::String());
-
-        fxBefore = fxFile.loadFileAsString();
-        instrumentBefore = instrumentFile.loadFileAsString();
-        cacheBefore = testing_support::readBytes (host.getChildFile ("scannedplugins.xml"));
-
-        ASSERT_NO_FATAL_FAILURE (startApplication());
-    }
-
-    /** Scans, then starts the run: Generate is pressed once it is drawn enabled,
-        and the run is under way when the first favorite's editor shows.
-    */
-    bool startRun()
-    {
-        return scanUntilGenerationIsEnabled()
-               && clickUntil (generateButton,
-                              [this] { return ! x11.findWindowsByTitle ("Kivrel Test Painter").empty(); });
-    }
-
-    /** Starts a run and waits until it has saved both documents. */
-    bool generate()
-    {
-        return startRun()
-               && testing_support::pumpUntil (
-                   [this] {
-                       return fxFile.loadFileAsString() != fxBefore
-                              && instrumentFile.loadFileAsString() != instrumentBefore;
-                   },
-                   90000);
-    }
-
-    const juce::File host = sandbox.getHostDataFolder();
-    const juce::File fxFile = host.getChildFile ("FXFavorites.xml");
-    const juce::File instrumentFile = host.getChildFile ("InstFavorites.xml");
-    juce::String fxBefore, instrumentBefore;
-    juce::MemoryBlock cacheBefore;
-};
-
 /** name attribute -> image attribute of every favorite in a document. */
 std::map<juce::String, juce::String> readImages (const juce::File& file)
 {
@@ -67,6 +23,143 @@ std::map<juce::String, juce::String> readImages (const juce::File& file)
 
     return images;
 }
+
+class EndToEnd : public BlackBoxTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ (createDemoHostFolder (sandbox.getHome(), { TEST_PLUGIN_VST3_PATH, TEST_PLUGIN_VST2_PATH,
+                                                              TEST_PLUGIN_SHELL_PATH, TEST_PLUGIN_NO_EDITOR_PATH }),
+                   juce::String());
+        ASSERT_NO_FATAL_FAILURE (changeHostFolder());
+
+        fxBefore = fxFile.loadFileAsString();
+        instrumentBefore = instrumentFile.loadFileAsString();
+        cacheBefore = testing_support::readBytes (host.getChildFile ("scannedplugins.xml"));
+
+        ASSERT_NO_FATAL_FAILURE (startApplication());
+    }
+
+    /** Changes the example host folder before the application starts. */
+    virtual void changeHostFolder() {}
+
+    /** Scans, then starts the run: it is under way when the first favorite's editor shows. */
+    bool startRun (const juce::String& firstEditorTitle = "Kivrel Test Painter")
+    {
+        return scanThenGenerate ([&] { return ! x11.findWindowsByTitle (firstEditorTitle).empty(); });
+    }
+
+    /** Starts a run and waits until it has recorded its last thumbnail (every
+        thumbnail is saved as it is made; the favorite after it fails at once);
+        false as soon as the application has ended.
+    */
+    bool generate (int timeoutMs = 90000)
+    {
+        return startRun()
+               && testing_support::pumpUntil (
+                   [this]
+                   {
+                       if (! app.isRunning())
+                           return true;
+
+                       const auto images = readImages (instrumentFile);
+                       const auto gamma = images.find ("Gamma");
+                       return gamma != images.end() && gamma->second != "(none)";
+                   },
+                   timeoutMs)
+               && app.isRunning();
+    }
+
+    const juce::File host = sandbox.getHostDataFolder();
+    const juce::File fxFile = host.getChildFile ("FXFavorites.xml");
+    const juce::File instrumentFile = host.getChildFile ("InstFavorites.xml");
+    juce::String fxBefore, instrumentBefore;
+    juce::MemoryBlock cacheBefore;
+};
+
+/** The host's favorites name two presets of a plugin whose editor makes large
+    thumbnails, and the thumbnail folder lies on a file system that is full.
+*/
+class FullThumbnailFolder : public EndToEnd
+{
+protected:
+    void SetUp() override
+    {
+        fileSystem = std::make_unique<testing_support::SmallFileSystem> (thumbnails, 64 * 1024);
+
+        if (! fileSystem->isMounted())
+            GTEST_SKIP() << "a small file system cannot be made here: " << fileSystem->getProblem();
+
+        ASSERT_TRUE (fileSystem->fillLeavingFree (0));
+
+        juce::XmlElement favorites ("favorites");
+        auto* group = favorites.createNewChildElement ("kvrgroup");
+
+        for (const auto* name : { "Speckle One", "Speckle Two" })
+        {
+            juce::XmlElement preset ("preset");
+            preset.setAttribute ("pluginPath", TEST_PLUGIN_SPECKLE_PATH);
+            preset.setAttribute ("pluginName", "Kivrel Test Speckle");
+            const auto presetFile = sandbox.getHome().getChildFile ("Presets/FX/" + juce::String (name) + ".kpreset");
+            ASSERT_TRUE (presetFile.getParentDirectory().createDirectory().wasOk());
+            ASSERT_TRUE (preset.writeTo (presetFile));
+
+            auto* favorite = group->createNewChildElement ("kvrpreset");
+            favorite->setAttribute ("name", name);
+            favorite->setAttribute ("file", presetFile.getFullPathName());
+        }
+
+        // Written with bare line ends: the tool's save writes CR LF, so a save shows.
+        ASSERT_TRUE (fxFile.replaceWithText (favorites.toString(), false, false, "\n"));
+        ASSERT_TRUE (instrumentFile.replaceWithText ("<favorites/>\n", false, false, "\n"));
+        fxBefore = fxFile.loadFileAsString();
+        instrumentBefore = instrumentFile.loadFileAsString();
+
+        ASSERT_NO_FATAL_FAILURE (startApplication());
+    }
+
+    void TearDown() override
+    {
+        EndToEnd::TearDown();
+        fileSystem.reset();
+    }
+
+    const juce::File thumbnails = host.getChildFile ("Images/Favorites");
+    std::unique_ptr<testing_support::SmallFileSystem> fileSystem;
+};
+
+/** The example folder with its effect favorites replaced by many favorites of
+    the VST3 painter, each with a preset file of its own: a long run that loads,
+    shows and unloads the same VST3 plugin again and again in one process.
+*/
+class LongRun : public EndToEnd
+{
+protected:
+    static constexpr int painterFavorites = 50;
+
+    void changeHostFolder() override
+    {
+        const auto presets = sandbox.getHome().getChildFile ("Presets/FX");
+        const auto painterPreset = presets.getChildFile ("Painter Sunset.kpreset");
+        juce::XmlElement root ("kvrfavorites");
+        auto* group = root.createNewChildElement ("kvrgroup");
+
+        for (int i = 1; i <= painterFavorites; ++i)
+        {
+            const auto name = "Long " + juce::String (i).paddedLeft ('0', 2);
+            const auto preset = presets.getChildFile (name + ".kpreset");
+            ASSERT_TRUE (painterPreset.copyFileTo (preset));
+
+            auto* favorite = group->createNewChildElement ("kvrpreset");
+            favorite->setAttribute ("name", name);
+            favorite->setAttribute ("file", preset.getFullPathName());
+        }
+
+        ASSERT_TRUE (root.writeTo (fxFile));
+    }
+};
+
 } // namespace
 
 TEST_F (EndToEnd, MakesEveryThumbnailItCanRecordsThemAndLeavesOnlyTheFailuresForTheNextScan)
@@ -132,15 +225,74 @@ TEST_F (EndToEnd, MakesEveryThumbnailItCanRecordsThemAndLeavesOnlyTheFailuresFor
     EXPECT_TRUE (app.isRunning());
 }
 
-TEST_F (EndToEnd, ClosingTheWindowDuringARunQuitsCleanlyLeavesNoMarkerAndSavesNothing)
+TEST_F (EndToEnd, ClosingTheWindowDuringARunQuitsCleanlyLeavesNoMarkerAndKeepsEveryThumbnailMade)
 {
+    const auto fxBefore = readImages (fxFile);
+    const auto instrumentsBefore = readImages (instrumentFile);
     ASSERT_TRUE (startRun()) << "the run did not start";
+
+    // Close once the first thumbnail is on disk, while the run goes on.
+    const auto thumbnails = host.getChildFile ("Images/Favorites");
+    ASSERT_TRUE (testing_support::pumpUntil (
+        [&] { return thumbnails.getNumberOfChildFiles (juce::File::findFiles) > 0; }, 30000));
 
     x11.requestClose (window);
     ASSERT_TRUE (app.waitForProcessToFinish (20000));
     EXPECT_EQ (app.getExitCode(), 0u);
 
-    EXPECT_EQ (fxFile.loadFileAsString(), fxBefore);
-    EXPECT_EQ (instrumentFile.loadFileAsString(), instrumentBefore);
+    // The images recorded by the run are exactly the thumbnails on disk, and every favorite is kept.
+    juce::StringArray named;
+
+    for (const auto& [file, before] : { std::pair (fxFile, fxBefore), std::pair (instrumentFile, instrumentsBefore) })
+        for (const auto& [name, image] : readImages (file))
+            if (image != before.at (name))
+                named.add (image);
+
+    EXPECT_FALSE (named.isEmpty());
+
+    for (const auto& file : thumbnails.findChildFiles (juce::File::findFiles, false))
+        EXPECT_TRUE (named.contains (file.getFullPathName())) << "not recorded: " << file.getFullPathName();
+
+    for (const auto& image : named)
+        EXPECT_TRUE (juce::File (image).existsAsFile()) << "recorded but missing: " << image;
+
+    EXPECT_EQ (readImages (fxFile).size(), 7u);
+    EXPECT_EQ (readImages (instrumentFile).size(), 3u);
     EXPECT_FALSE (host.getChildFile ("ThumbnailGenerator-Loading.txt").exists());
+}
+
+TEST_F (FullThumbnailFolder, EachThumbnailFailsTheRunCompletesAndTheToolStaysUp)
+{
+    ASSERT_TRUE (startRun ("Kivrel Test Speckle")) << "the run did not start";
+    ASSERT_TRUE (testing_support::pumpUntil (
+        [this] { return fxFile.loadFileAsString() != fxBefore || ! app.isRunning(); }, 60000))
+        << "the run did not complete";
+
+    EXPECT_TRUE (app.isRunning()) << "the tool went down";
+    EXPECT_EQ (readImages (fxFile),
+               (std::map<juce::String, juce::String>{ { "Speckle One", "(none)" }, { "Speckle Two", "(none)" } }));
+    EXPECT_TRUE (thumbnails.findChildFiles (juce::File::findFiles, false, "*.jpg").isEmpty())
+        << "a partial thumbnail was left behind";
+    EXPECT_FALSE (host.getChildFile ("ThumbnailGenerator-Loading.txt").exists());
+}
+
+TEST_F (LongRun, MakesAThumbnailForEachOfFiftyFavoritesOfTheVst3PainterWithoutCrashing)
+{
+    // About two seconds of render wait for each favorite.
+    ASSERT_TRUE (generate (painterFavorites * 4000))
+        << (app.isRunning() ? "the run did not complete" : "the application ended during the run");
+
+    const auto images = readImages (fxFile);
+    ASSERT_EQ (images.size(), (size_t) painterFavorites);
+
+    for (const auto& [name, path] : images)
+    {
+        SCOPED_TRACE (name);
+        const auto image = juce::ImageFileFormat::loadFrom (juce::File (path));
+        EXPECT_EQ (image.getWidth(), 600);
+        EXPECT_EQ (image.getHeight(), 300);
+    }
+
+    EXPECT_FALSE (host.getChildFile ("ThumbnailGenerator-Loading.txt").exists());
+    EXPECT_TRUE (host.getChildFile ("Plugin-Exclude-List.txt").loadFileAsString().isEmpty());
 }

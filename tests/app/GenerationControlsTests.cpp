@@ -2,6 +2,7 @@
 // queue, real test plugins and the message loop running.
 #include "support/MessageLoop.h"
 #include "support/Sandbox.h"
+#include "support/SmallFileSystem.h"
 #include "ui/MainComponent.h"
 
 #include <gtest/gtest.h>
@@ -134,7 +135,7 @@ TEST_F (GenerationControlsTest, GenerateWithAnEmptyListDoesNothing)
     const auto logBefore = component->logDisplay.getText();
 
     component->generateButton.triggerClick();
-    testing_support::pumpPendingMessages();
+    ASSERT_TRUE (testing_support::pumpPendingMessages());
 
     EXPECT_EQ (component->logDisplay.getText(), logBefore);
     EXPECT_TRUE (component->generateButton.isEnabled());
@@ -163,8 +164,77 @@ TEST_F (GenerationControlsTest, DeletingTheComponentDuringARunLeavesNoMarkerAndS
         [this] { return component->processingQueue.getState() == ProcessingQueue::State::WaitingForEditor; }));
 
     component.reset();
-    testing_support::pumpPendingMessages(); // deferred reports find the component gone
+    ASSERT_TRUE (testing_support::pumpPendingMessages()); // deferred reports find the component gone
 
     EXPECT_FALSE (sandbox.getHostDataFolder().getChildFile ("ThumbnailGenerator-Loading.txt").exists());
     EXPECT_EQ (testing_support::readBytes (favorites), before);
+}
+
+TEST_F (GenerationControlsTest, AThumbnailOrDocumentThatCannotBeWrittenNeverEndsAsAPlainSuccess)
+{
+    const auto host = sandbox.getHostDataFolder();
+    const auto thumbnail = host.getChildFile ("Images/Favorites/First.jpg");
+
+    const struct
+    {
+        const char* situation;
+        bool wholeDataFolder;
+        const char* reason;
+        const char* status;
+    } cases[] = {
+        { "the thumbnail folder is full", false, "No space left on device", "Complete! Success: 0, Failed: 1" },
+        { "the data folder is read-only", true, "Read-only file system",
+          "Complete! Success: 0, Failed: 1 - ERROR: Not saved: FXFavorites.xml" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.situation);
+        component.reset();
+        testing_support::SmallFileSystem fileSystem (c.wholeDataFolder ? host : thumbnail.getParentDirectory(),
+                                                     64 * 1024);
+
+        if (! fileSystem.isMounted())
+            GTEST_SKIP() << "a small file system cannot be made here: " << fileSystem.getProblem();
+
+        scanFavorites ({ writePreset ("First", TEST_PLUGIN_VST2_PATH) });
+        ASSERT_TRUE (c.wholeDataFolder ? fileSystem.makeReadOnly() : fileSystem.fillLeavingFree (0));
+
+        component->generateButton.triggerClick();
+        ASSERT_TRUE (testing_support::pumpUntil (
+            [this] { return component->statusLabel.getText().startsWith ("Complete!"); }, 60000));
+
+        EXPECT_EQ (component->statusLabel.getText(), c.status);
+        EXPECT_TRUE (
+            logHasLine ("FAILED: First - Failed to save thumbnail: " + thumbnail.getFullPathName() + " - " + c.reason))
+            << component->logDisplay.getText();
+        EXPECT_FALSE (component->logDisplay.getText().contains ("SUCCESS:"));
+        EXPECT_FALSE (thumbnail.exists());
+
+        if (c.wholeDataFolder)
+        {
+            EXPECT_TRUE (logHasLine ("ERROR: Could not save FXFavorites.xml: "
+                                     + host.getChildFile ("FXFavorites.xml").getFullPathName() + " - " + c.reason));
+            EXPECT_TRUE (logHasLine ("ERROR: Favorites not saved: FXFavorites.xml"));
+        }
+    }
+}
+
+TEST_F (GenerationControlsTest, EscapeStopsARunAndTheEditorWindowLeavesTheFocusAlone)
+{
+    scanFavorites ({ writePreset ("Painter", TEST_PLUGIN_VST3_PATH) });
+    const juce::KeyPress escape (juce::KeyPress::escapeKey);
+
+    EXPECT_FALSE (component->keyPressed (escape)) << "nothing to stop";
+
+    component->generateButton.triggerClick();
+    ASSERT_TRUE (
+        testing_support::pumpUntil ([this] { return component->processingQueue.getEditorWindow() != nullptr; }, 30000));
+    EXPECT_FALSE (component->processingQueue.getEditorWindow()->hasKeyboardFocus (true));
+
+    EXPECT_TRUE (component->keyPressed (escape));
+    EXPECT_TRUE (testing_support::pumpUntil ([this] { return component->statusLabel.getText() == "Stopped"; }));
+    EXPECT_FALSE (component->processingQueue.isRunning());
+    EXPECT_EQ (component->processingQueue.getEditorWindow(), nullptr);
+    EXPECT_TRUE (logHasLine ("Processing stopped by user"));
 }

@@ -34,13 +34,15 @@ protected:
     {
         return text.replace ("$EXISTING", existingImage.getFullPathName())
             .replace ("$MISSING", missingImage.getFullPathName())
-            .replace ("$FOLDER", imageFolder.getFullPathName());
+            .replace ("$FOLDER", imageFolder.getFullPathName())
+            .replace ("$EMPTY", emptyImage.getFullPathName());
     }
 
     testing_support::Sandbox sandbox;
     juce::File existingImage = sandbox.writeFile ("Images/Existing.jpg", "jpeg");
     juce::File imageFolder = existingImage.getParentDirectory();
     juce::File missingImage = imageFolder.getChildFile ("Missing.jpg");
+    juce::File emptyImage = sandbox.writeFile ("Images/Empty.jpg", {});
 };
 
 juce::String utf8 (const char* text)
@@ -83,6 +85,9 @@ private:
 
 TEST_F (FavoritesDocumentTest, CollectsExactlyTheFavoritesThatNeedAThumbnail)
 {
+    ASSERT_TRUE (emptyImage.existsAsFile());
+    ASSERT_EQ (emptyImage.getSize(), 0);
+
     const FormatCase cases[] = {
         { "an empty and an absent image are both collected with an empty path",
           R"(<favorites><kvrgroup><kvrpreset file="/p/One.preset" image=""/><kvrpreset file="/p/Two.preset"/>
@@ -93,6 +98,9 @@ TEST_F (FavoritesDocumentTest, CollectsExactlyTheFavoritesThatNeedAThumbnail)
              <kvrpreset file="/p/B.preset" image="$MISSING"/><kvrpreset file="/p/C.preset" image="$FOLDER"/>
              </kvrgroup></favorites>)",
           { { "/p/B.preset", "$MISSING", 0, 1 }, { "/p/C.preset", "$FOLDER", 0, 2 } } },
+        { "an empty image file is no thumbnail: collected with its path",
+          R"(<favorites><kvrgroup><kvrpreset file="/p/A.preset" image="$EMPTY"/></kvrgroup></favorites>)",
+          { { "/p/A.preset", "$EMPTY", 0, 0 } } },
         { "favorites folder files are never collected, in any letter case",
           R"(<favorites><kvrgroup><kvrpreset file="/p/Pads.kxmlf"/><kvrpreset file="/p/Keys.KXMLI" image=""/>
              <kvrpreset file="/p/Mixed.KxMlF" image="$MISSING"/><kvrpreset file="/p/Leads.kXmLi"/>
@@ -132,9 +140,10 @@ TEST_F (FavoritesDocumentTest, CollectsExactlyTheFavoritesThatNeedAThumbnail)
             EXPECT_EQ (entry.groupIndex, c.expected[i].groupIndex) << "entry " << i;
             EXPECT_EQ (entry.presetIndex, c.expected[i].presetIndex) << "entry " << i;
             EXPECT_FALSE (entry.imageExists);
-            ASSERT_NE (entry.element, nullptr);
-            EXPECT_EQ (entry.element->getStringAttribute ("file"), entry.presetFile);
-            EXPECT_NE (document.root->findParentElementOf (entry.element), nullptr) << "points into the tree";
+            const auto element = entry.element.lock();
+            ASSERT_NE (element, nullptr);
+            EXPECT_EQ (element->getStringAttribute ("file"), entry.presetFile);
+            EXPECT_NE (document.root->findParentElementOf (element.get()), nullptr) << "points into the tree";
         }
     }
 }
@@ -166,9 +175,9 @@ TEST_F (FavoritesDocumentTest, ADocumentThatDoesNotParseIsLoadedWithoutATreeAndN
     {
         const char* situation;
         juce::String text;
-        juce::String refusalReason;
+        juce::String reason;
     } cases[] = {
-        { "unclosed tags", "<favorites><kvrgroup>not closed", {} },
+        { "unclosed tags", "<favorites><kvrgroup>not closed", "unmatched tags" },
         { "40000 levels", "<favorites><kvrgroup>" + juce::String::repeatedString ("<kvrpreset file=\"/p/A\">", 40000),
           "nested deeper than 256 levels" },
     };
@@ -179,10 +188,11 @@ TEST_F (FavoritesDocumentTest, ADocumentThatDoesNotParseIsLoadedWithoutATreeAndN
         const auto broken = writeDocument (c.text, "InstFavorites.xml");
         const auto before = testing_support::readBytes (broken);
 
-        EXPECT_FALSE (document.load (broken));
+        const auto loaded = document.load (broken);
+        EXPECT_TRUE (loaded.failed());
+        EXPECT_TRUE (loaded.getErrorMessage().endsWith (" - " + c.reason)) << loaded.getErrorMessage();
         EXPECT_EQ (document.documentFile, broken);
         EXPECT_EQ (document.root, nullptr);
-        EXPECT_EQ (document.refusalReason, c.refusalReason);
         EXPECT_TRUE (document.findPresetsNeedingThumbnails().empty());
 
         EXPECT_FALSE (document.save());
@@ -255,10 +265,10 @@ TEST_F (FavoritesDocumentTest, SetImagePathChangesOnlyTheElementInMemory)
     EXPECT_EQ (entries[1].imagePath, "/img/B.jpg");
     EXPECT_EQ (unrelated.root, nullptr);
 
-    const auto* first = entries[0].element;
+    const auto first = entries[0].element.lock();
     EXPECT_EQ (first->getAttributeName (1), "image") << "an existing attribute keeps its place";
     EXPECT_EQ (first->getStringAttribute ("image"), "/img/A.jpg");
-    const auto* second = entries[1].element;
+    const auto second = entries[1].element.lock();
     EXPECT_EQ (second->getAttributeName (2), "image") << "a new attribute comes last";
     EXPECT_EQ (second->getStringAttribute ("image"), "/img/B.jpg");
 
@@ -268,6 +278,40 @@ TEST_F (FavoritesDocumentTest, SetImagePathChangesOnlyTheElementInMemory)
     withoutElement.imagePath = "/old.jpg";
     EXPECT_FALSE (document.setImagePath (withoutElement, "/img/C.jpg"));
     EXPECT_EQ (withoutElement.imagePath, "/old.jpg");
+}
+
+TEST_F (FavoritesDocumentTest, AnEntryFromATreeThatALaterLoadReplacedIsRefused)
+{
+    const auto xml = juce::String (R"(<favorites><kvrgroup><kvrpreset file="/p/A.preset"/></kvrgroup></favorites>)");
+
+    struct ReloadCase
+    {
+        const char* how;
+        juce::String secondText;
+    };
+
+    const ReloadCase cases[] = {
+        { "the same document loaded again", xml },
+        { "a document that does not parse", "<favorites><kvrgroup>not closed" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.how);
+        FavoritesDocument document;
+        ASSERT_TRUE (document.load (writeDocument (xml)));
+        auto stale = document.findPresetsNeedingThumbnails();
+        ASSERT_EQ (stale.size(), 1u);
+
+        document.load (writeDocument (c.secondText, "Second.xml"));
+
+        EXPECT_TRUE (stale[0].element.expired());
+        EXPECT_FALSE (document.setImagePath (stale[0], "/img/A.jpg"));
+        EXPECT_EQ (stale[0].imagePath, "");
+
+        if (document.root != nullptr)
+            EXPECT_EQ (document.root->toString(), juce::parseXML (xml)->toString()) << "the new tree is untouched";
+    }
 }
 
 TEST_F (FavoritesDocumentTest, SavesUtf8WithTheDeclarationCrLfAndAttributesWrappedAfterSixtyCharacters)
@@ -373,11 +417,12 @@ TEST_F (FavoritesDocumentTest, LeavesTheOldDocumentWholeWhenTheNewOneCannotBeWri
         const char* how;
         juce::String documentName;
         bool limitFileSize;
+        const char* reason;
     };
 
     const FailureCase cases[] = {
-        { "the temporary file cannot be created beside the document", longName, false },
-        { "no byte can be written to the temporary file", "FXFavorites.xml", true },
+        { "the temporary file cannot be created beside the document", longName, false, "File name too long" },
+        { "no byte can be written to the temporary file", "FXFavorites.xml", true, "File too large" },
     };
 
     for (const auto& c : cases)
@@ -402,7 +447,9 @@ TEST_F (FavoritesDocumentTest, LeavesTheOldDocumentWholeWhenTheNewOneCannotBeWri
             if (c.limitFileSize)
                 limit = std::make_unique<FileSizeLimitOfZero>();
 
-            EXPECT_FALSE (document.save());
+            const auto saved = document.save();
+            EXPECT_FALSE (saved.wasOk());
+            EXPECT_EQ (saved.getErrorMessage(), c.reason);
         }
 
         EXPECT_EQ (testing_support::readBytes (file), before);

@@ -1,9 +1,11 @@
 #include "support/MessageLoop.h"
 #include "support/Sandbox.h"
+#include "support/SmallFileSystem.h"
 #include "ui/MainComponent.h"
 
 #include <gtest/gtest.h>
 #include <regex>
+#include <sys/stat.h>
 
 namespace
 {
@@ -113,24 +115,26 @@ TEST_F (FavoritesScanTest, LogsCountsAndEnablesGenerationForEachSituation)
         { "folders in place of both documents",
           aFolder,
           aFolder,
-          { "Scanning: $HOST", "FXFavorites.xml not found", "InstFavorites.xml not found",
+          { "Scanning: $HOST", "ERROR: Could not read FXFavorites.xml: $HOST/FXFavorites.xml is a folder",
+            "ERROR: Could not read InstFavorites.xml: $HOST/InstFavorites.xml is a folder",
             "No presets need thumbnails" } },
         { "the effect document is not XML, the instrument document is valid",
           "this is not XML at all",
           instDocument,
-          { "Scanning: $HOST", "ERROR: Could not parse FXFavorites.xml", "",
-            "=== Instrument Favorites: Found 1 presets needing thumbnails ===", "",
+          { "Scanning: $HOST", "ERROR: Could not parse FXFavorites.xml: $HOST/FXFavorites.xml - no XML element found",
+            "", "=== Instrument Favorites: Found 1 presets needing thumbnails ===", "",
             "  - Bright Lead.old (no thumbnail path set)", "Ready to generate thumbnails" } },
         { "the effect document is nested too deeply, the instrument document is valid",
           deepDocument.toRawUTF8(),
           instDocument,
-          { "Scanning: $HOST", "ERROR: Could not parse FXFavorites.xml: nested deeper than 256 levels", "",
+          { "Scanning: $HOST", "ERROR: Could not parse FXFavorites.xml: $HOST/FXFavorites.xml - nested deeper than 256 levels", "",
             "=== Instrument Favorites: Found 1 presets needing thumbnails ===", "",
             "  - Bright Lead.old (no thumbnail path set)", "Ready to generate thumbnails" } },
         { "the instrument document is not XML, the effect document is missing",
           notThere,
           "<favorites><kvrgroup>",
-          { "Scanning: $HOST", "FXFavorites.xml not found", "ERROR: Could not parse InstFavorites.xml",
+          { "Scanning: $HOST", "FXFavorites.xml not found",
+            "ERROR: Could not parse InstFavorites.xml: $HOST/InstFavorites.xml - unmatched tags",
             "No presets need thumbnails" } },
         { "documents without favorites that need thumbnails",
           R"(<favorites><kvrgroup><kvrpreset file="/p/Done.preset" image="$IMAGES/Existing.jpg"/></kvrgroup>
@@ -226,7 +230,7 @@ TEST_F (FavoritesScanTest, ListsEffectFavoritesFirstEachPointingIntoItsOwnDocume
         EXPECT_EQ (list[i].groupIndex, 0);
         EXPECT_EQ (list[i].presetIndex, expected[i].presetIndex);
         ASSERT_NE (expected[i].document.root, nullptr);
-        EXPECT_NE (expected[i].document.root->findParentElementOf (list[i].element), nullptr);
+        EXPECT_NE (expected[i].document.root->findParentElementOf (list[i].element.lock().get()), nullptr);
     }
 }
 
@@ -258,8 +262,12 @@ TEST_F (FavoritesScanTest, ScanningAgainReloadsBothDocumentsAndGivesTheSameLines
         EXPECT_EQ (list[i].presetIndex, firstList[i].presetIndex);
     }
 
-    EXPECT_EQ (list.front().element->getStringAttribute ("image"), "");
-    EXPECT_NE (component->fxFavorites.root->findParentElementOf (list.front().element), nullptr);
+    const auto element = list.front().element.lock();
+    ASSERT_NE (element, nullptr);
+    EXPECT_EQ (element->getStringAttribute ("image"), "");
+    EXPECT_NE (component->fxFavorites.root->findParentElementOf (element.get()), nullptr);
+    EXPECT_FALSE (component->fxFavorites.setImagePath (recorded, existingImage.getFullPathName()))
+        << "an entry of the earlier scan refers to a tree that is gone";
 }
 
 TEST_F (FavoritesScanTest, ADocumentGoneSinceTheLastScanKeepsWhatThatScanLoaded)
@@ -279,4 +287,146 @@ TEST_F (FavoritesScanTest, ADocumentGoneSinceTheLastScanKeepsWhatThatScanLoaded)
     EXPECT_EQ (component->fxFavorites.documentFile, sandbox.getHostDataFolder().getChildFile ("FXFavorites.xml"));
     ASSERT_EQ (component->presetsNeedingThumbnails.size(), 1u) << "only the instrument favorite is listed";
     EXPECT_EQ (component->presetsNeedingThumbnails[0].presetFile, "/presets/Bright Lead.old.preset");
+}
+
+TEST_F (FavoritesScanTest, ADocumentThatCannotBeReadIsNotReportedAsOneThatDoesNotParse)
+{
+    placeDocument ("FXFavorites.xml", fxDocument);
+    placeDocument ("InstFavorites.xml", instDocument);
+    const auto fxFile = sandbox.getHostDataFolder().getChildFile ("FXFavorites.xml");
+    ASSERT_EQ (chmod (fxFile.getFullPathName().toRawUTF8(), 0), 0);
+
+    {
+        const testing_support::ScopedOrdinaryFileAccess asAUser;
+        clickScan();
+    }
+
+    const auto lines = getLogLines();
+    ASSERT_GE (lines.size(), 2u);
+    EXPECT_EQ (lines[1], "ERROR: Could not read FXFavorites.xml: " + fxFile.getFullPathName() + " - Permission denied");
+    EXPECT_EQ (component->fxFavorites.root, nullptr);
+    ASSERT_EQ (component->presetsNeedingThumbnails.size(), 1u) << "the instrument document is still read";
+}
+
+TEST_F (FavoritesScanTest, AScanOfThousandsListsEachFavoriteOnceInDocumentOrderWithTheCount)
+{
+    // Groups of 50; every third favorite has an image that exists and is
+    // skipped, every fifth names a missing one.
+    const auto makeDocument = [this] (const juce::String& kind, int favorites, std::vector<juce::String>& lines)
+    {
+        juce::String text ("<favorites>");
+
+        for (int i = 0; i < favorites; ++i)
+        {
+            if (i % 50 == 0)
+                text << "<kvrgroup name=\"" << kind << " " << i / 50 << "\">";
+
+            const auto name = kind + " Preset " + juce::String (i);
+            juce::String image;
+
+            if (i % 3 == 0)
+                image = existingImage.getFullPathName();
+            else if (i % 5 == 0)
+                image = getImages().getChildFile (name + ".jpg").getFullPathName();
+
+            text << "<kvrpreset name=\"" << name << "\" file=\"/presets/" << name << ".preset\" image=\"" << image
+                 << "\"/>";
+
+            if (image.isEmpty())
+                lines.push_back ("  - " + name + " (no thumbnail path set)");
+            else if (i % 3 != 0)
+                lines.push_back ("  - " + name + " (thumbnail file missing: " + image + ")");
+
+            if (i % 50 == 49 || i == favorites - 1)
+                text << "</kvrgroup>";
+        }
+
+        return text + "</favorites>";
+    };
+
+    std::vector<juce::String> fxLines, instLines;
+    placeDocument ("FXFavorites.xml", makeDocument ("FX", 3000, fxLines).toRawUTF8());
+    placeDocument ("InstFavorites.xml", makeDocument ("Inst", 1501, instLines).toRawUTF8());
+    ASSERT_EQ (fxLines.size(), 2000u);
+    ASSERT_EQ (instLines.size(), 1000u);
+
+    clickScan();
+
+    std::vector<juce::String> expected{ "Scanning: " + sandbox.getHostDataFolder().getFullPathName(), "",
+                                        "=== FX Favorites: Found 2000 presets needing thumbnails ===", "" };
+    expected.insert (expected.end(), fxLines.begin(), fxLines.end());
+    expected.insert (expected.end(), { "", "=== Instrument Favorites: Found 1000 presets needing thumbnails ===", "" });
+    expected.insert (expected.end(), instLines.begin(), instLines.end());
+    expected.push_back ("Ready to generate thumbnails");
+
+    EXPECT_EQ (getLogLines(), expected);
+    EXPECT_EQ (component->presetCountLabel.getText(), "Presets needing thumbnails: 3000");
+
+    const auto& list = component->presetsNeedingThumbnails;
+    ASSERT_EQ (list.size(), 3000u);
+
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        const auto& listed = i < fxLines.size() ? fxLines[i] : instLines[i - fxLines.size()];
+        ASSERT_TRUE (listed.startsWith ("  - " + juce::File (list[i].presetFile).getFileNameWithoutExtension() + " ("))
+            << "entry " << i << " is " << list[i].presetFile;
+    }
+}
+
+TEST_F (FavoritesScanTest, ADocumentInAnotherEncodingIsSkippedWithAWarningAndNeverRewritten)
+{
+    // Latin-1 bytes: "é" is the single byte 0xE9, which is no UTF-8; read as
+    // UTF-8 it swallows the two bytes after it.
+    const char latin1[] =
+        "<favorites>\r\n  <kvrgroup name=\"Caf\xe9 au lait\">\r\n"
+        "    <kvrpreset name=\"Caf\xe9 au lait\" file=\"/presets/Caf\xe9 au lait.preset\"/>\r\n"
+        "    <kvrpreset name=\"Plain\" file=\"/presets/Plain.preset\"/>\r\n  </kvrgroup>\r\n</favorites>\r\n";
+    const auto fxFile = sandbox.getHostDataFolder().getChildFile ("FXFavorites.xml");
+    ASSERT_TRUE (fxFile.getParentDirectory().createDirectory());
+    ASSERT_TRUE (fxFile.replaceWithData (latin1, sizeof (latin1) - 1));
+    placeDocument ("InstFavorites.xml", instDocument);
+    const auto before = testing_support::readBytes (fxFile);
+
+    clickScan();
+
+    const auto lines = getLogLines();
+    ASSERT_GE (lines.size(), 2u);
+    EXPECT_EQ (lines[1], "WARNING: FXFavorites.xml is not saved as UTF-8 or UTF-16 text, so the tool cannot write it "
+                         "back without damaging its characters. Its favorites are skipped and the file is left "
+                         "unchanged.");
+    ASSERT_EQ (component->presetsNeedingThumbnails.size(), 1u) << "only the instrument favorite is listed";
+    EXPECT_EQ (component->presetsNeedingThumbnails[0].presetFile, "/presets/Bright Lead.old.preset");
+
+    // Nothing the run could do writes it: neither a thumbnail saved at once nor the last save.
+    FavoritesDocument document;
+    ASSERT_TRUE (document.load (fxFile));
+    EXPECT_FALSE (document.canBeRewritten());
+    auto entries = document.findPresetsNeedingThumbnails();
+    ASSERT_EQ (entries.size(), 2u);
+    document.recordImagePath (entries[1], "/images/Plain.jpg");
+    EXPECT_FALSE (document.saveRecordedImages());
+    EXPECT_FALSE (document.save());
+    EXPECT_EQ (testing_support::readBytes (fxFile), before);
+
+    // The same favorites as UTF-8, and as UTF-16 with a byte-order mark, are written back.
+    for (const auto asUtf16 : { false, true })
+    {
+        ASSERT_TRUE (
+            fxFile.replaceWithText (juce::String (juce::CharPointer_UTF8 ("<favorites><kvrgroup name=\"Caf\xc3\xa9\">"
+                                                                          "<kvrpreset file=\"/p/A.preset\"/>"
+                                                                          "</kvrgroup></favorites>")),
+                                    asUtf16, asUtf16));
+        FavoritesDocument readable;
+        ASSERT_TRUE (readable.load (fxFile));
+        EXPECT_TRUE (readable.canBeRewritten()) << (asUtf16 ? "UTF-16" : "UTF-8");
+        auto found = readable.findPresetsNeedingThumbnails();
+        ASSERT_EQ (found.size(), 1u);
+        readable.recordImagePath (found[0], "/images/A.jpg");
+        EXPECT_TRUE (readable.saveRecordedImages());
+        const auto saved = juce::parseXML (fxFile);
+        ASSERT_NE (saved, nullptr);
+        EXPECT_EQ (saved->getChildByName ("kvrgroup")->getStringAttribute ("name"),
+                   juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9")));
+        EXPECT_TRUE (fxFile.loadFileAsString().contains ("image=\"/images/A.jpg\""));
+    }
 }

@@ -162,6 +162,15 @@ TEST (ExcludeList, ACrashMarkerAtStartUpIsTurnedIntoAnEntryOnlyWhenItNamesANewPl
           { "/plugins/Other.so", "Lead Synth" },
           "/plugins/Other.so\nLead Synth\n" },
         { "an empty marker", nullptr, "", {}, {}, nullptr },
+        // One entry only: the first line; the rest is ignored, and the log says so.
+        { "a marker of several lines",
+          nullptr,
+          "/plugins/First.so\n/plugins/Second.so\n",
+          { "WARNING: The crash marker holds more than one entry; only its first line was read: <marker>",
+            "Detected crashed plugin from previous session: /plugins/First.so",
+            "Added to exclude list: /plugins/First.so" },
+          { "/plugins/First.so" },
+          "/plugins/First.so\n" },
         { "a marker of white space",
           "/plugins/Other.so\r\n",
           " \t\r\n ",
@@ -188,7 +197,8 @@ TEST (ExcludeList, ACrashMarkerAtStartUpIsTurnedIntoAnEntryOnlyWhenItNamesANewPl
         juce::StringArray expectedLines;
 
         for (const auto& line : c.lines)
-            expectedLines.add (line.replace ("<list>", listFile().getFullPathName()));
+            expectedLines.add (line.replace ("<list>", listFile().getFullPathName())
+                                   .replace ("<marker>", markerFile().getFullPathName()));
 
         EXPECT_EQ (caseLog.lines, expectedLines);
         EXPECT_EQ (caseLoader.getExcludedPlugins(), c.entries);
@@ -199,6 +209,36 @@ TEST (ExcludeList, ACrashMarkerAtStartUpIsTurnedIntoAnEntryOnlyWhenItNamesANewPl
         else
             EXPECT_EQ (rawText (listFile()), c.listAfter);
     }
+}
+
+TEST (ExcludeList, AMarkerOfManyMegabytesGivesOneEntryFromItsFirstLine)
+{
+    const testing_support::Sandbox sandbox;
+
+    // A first line longer than anything that is read, then millions of lines.
+    juce::MemoryOutputStream text;
+    text << juce::String::repeatedString ("/plugins/Long", 5000) << "\n";
+
+    for (int line = 0; text.getDataSize() < 16 * 1024 * 1024; ++line)
+        text << "/plugins/Extra" << line << ".so\n";
+
+    markerFile().getParentDirectory().createDirectory();
+    ASSERT_TRUE (markerFile().replaceWithData (text.getData(), text.getDataSize()));
+
+    PluginLoader loader;
+    LogRecorder log;
+    log.connect (loader);
+    loader.runStartupSteps();
+
+    ASSERT_EQ (loader.getExcludedPlugins().size(), 1);
+    const auto entry = loader.getExcludedPlugins()[0];
+    EXPECT_TRUE (entry.startsWith ("/plugins/Long/plugins/Long"));
+    EXPECT_FALSE (entry.contains ("Extra"));
+    EXPECT_EQ (testing_support::readBytes (listFile()).toString(), entry + "\n");
+    EXPECT_TRUE (
+        log.lines.contains ("WARNING: The crash marker holds more than one entry; only its first line was read: "
+                            + markerFile().getFullPathName()));
+    EXPECT_FALSE (markerFile().exists());
 }
 
 TEST (ExcludeList, AListThatCannotBeWrittenIsReportedAndTheEntryStaysInMemory)

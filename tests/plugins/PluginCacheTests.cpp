@@ -84,9 +84,10 @@ TEST_F (PluginCacheTest, AnotherRootElementGivesAnEmptyCacheAndReportsZeroPlugin
     EXPECT_EQ (loader.getKnownPlugins().getNumTypes(), 0);
 }
 
-TEST_F (PluginCacheTest, TheRootTagIsReadInAnyLetterCase)
+TEST_F (PluginCacheTest, TheTagsAreReadInAnyLetterCase)
 {
-    EXPECT_EQ (loadCache (juce::String ("<knownplugins>") + twoPlugins + "</knownplugins>"),
+    const auto plugins = juce::String (twoPlugins).replace ("<PLUGIN", "<Plugin");
+    EXPECT_EQ (loadCache ("<knownplugins>" + plugins + "<blacklisted id=\"/p/Bad.so\"/></knownplugins>"),
                juce::StringArray ("Loaded plugin cache: 2 plugins"));
     EXPECT_EQ (namesOf (loader.getKnownPlugins().getTypes()), juce::StringArray ("Beta", "Alpha"));
 }
@@ -143,4 +144,89 @@ TEST_F (PluginCacheTest, ACacheOfTwoHundredAndFiftyPluginsIsReadWholeAndLeftUnto
 
     EXPECT_EQ (testing_support::readBytes (file), before);
     EXPECT_EQ (file.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false, "*").size(), 1);
+}
+
+namespace
+{
+/** Every field of each description, so that two lists compare whole and in order. */
+juce::StringArray describeWhole (const juce::Array<juce::PluginDescription>& descriptions)
+{
+    juce::StringArray lines;
+
+    for (const auto& description : descriptions)
+        lines.add (description.createXml()->toString (juce::XmlElement::TextFormat().singleLine())
+                   + " deprecatedUid=" + juce::String (description.deprecatedUid));
+
+    return lines;
+}
+
+// Duplicates (same file and ids: the later one's fields, the earlier one's place),
+// near-duplicates that are distinct (other ids, a path in other letter case),
+// a shell file with several plugins, and entries that are odd or not plugins.
+const char* const awkwardCache = R"(<KNOWNPLUGINS>
+  <PLUGIN name="Alpha" format="VST3" file="/p/Alpha.vst3" uniqueId="1" uid="11" manufacturer="Old"/>
+  <BLACKLISTED id="/p/Crashy.so"/>
+  <PLUGIN name="Shell A" format="VST" file="/p/Shell.so" uniqueId="100" isShell="1"/>
+  <PLUGIN name="Shell B" format="VST" file="/p/Shell.so" uniqueId="101" isShell="1"/>
+  <PLUGIN name="Shell C" format="VST" file="/p/Shell.so" uniqueId="102" isShell="1"/>
+  <PLUGIN name="Alpha renamed" format="VST3" file="/p/Alpha.vst3" uniqueId="1" uid="11" manufacturer="New"/>
+  <PLUGIN name="Alpha other uid" format="VST3" file="/p/Alpha.vst3" uniqueId="1" uid="12"/>
+  <PLUGIN name="Alpha other case" format="VST3" file="/P/alpha.vst3" uniqueId="1" uid="11"/>
+  <PLUGIN/>
+  <PLUGIN name="" file=""/>
+  <PLUGIN name="No ids" format="VST" file="/p/NoIds.so"/>
+  <PLUGIN name="No ids again" format="VST" file="/p/NoIds.so" fileTime="zz" numInputs="x"/>
+  <plugin name="Small tag" format="VST" file="/p/Small.so" uniqueId="5"/>
+  <OTHER name="Not a plugin" file="/p/Other.so"/>
+  <PLUGIN name="Shell B again" format="VST" file="/p/Shell.so" uniqueId="101" isShell="1"/>
+  <PLUGIN name="Unit" format="AudioUnit" file="AudioUnit:Synths/aumu,unit,KVRL" uniqueId="7">
+    <CHILD/>
+  </PLUGIN>
+</KNOWNPLUGINS>)";
+} // namespace
+
+TEST_F (PluginCacheTest, TheCacheListsWhatJucesKnownPluginListReadsFromTheSameFile)
+{
+    const auto root = juce::parseXML (awkwardCache);
+    ASSERT_NE (root, nullptr);
+
+    juce::KnownPluginList reference;
+    reference.recreateFromXml (*root);
+    ASSERT_GT (reference.getNumTypes(), 8);
+
+    EXPECT_EQ (loadCache (awkwardCache),
+               juce::StringArray ("Loaded plugin cache: " + juce::String (reference.getNumTypes()) + " plugins"));
+    EXPECT_EQ (describeWhole (loader.getKnownPlugins().getTypes()), describeWhole (reference.getTypes()));
+}
+
+TEST_F (PluginCacheTest, AddingABatchEqualsAddingEachInTurnAndRemovingAFileTakesAllOfItsEntries)
+{
+    const auto root = juce::parseXML (awkwardCache);
+    ASSERT_NE (root, nullptr);
+
+    juce::KnownPluginList reference;
+    reference.recreateFromXml (*root);
+    PluginCache cache;
+    cache.recreateFromXml (*root);
+
+    // A rescan's results: one replaces a listed shell entry, one is new, and
+    // one new identity comes twice. The file holds its ids in hexadecimal.
+    juce::Array<juce::PluginDescription> batch;
+    batch.add (makeDescription ("Shell C rescanned", "VST", "/p/Shell.so", 0x102));
+    batch.add (makeDescription ("Fresh", "VST3", "/p/Fresh.vst3", 9));
+    batch.add (makeDescription ("Shell D", "VST", "/p/Shell.so", 0x103));
+    batch.add (makeDescription ("Fresh again", "VST3", "/p/Fresh.vst3", 9));
+
+    for (const auto& description : batch)
+        reference.addType (description);
+
+    cache.addTypes (batch);
+    EXPECT_EQ (describeWhole (cache.getTypes()), describeWhole (reference.getTypes()));
+
+    juce::Array<juce::PluginDescription> expected (reference.getTypes());
+    expected.removeIf ([] (const juce::PluginDescription& d) { return d.fileOrIdentifier == "/p/Shell.so"; });
+    ASSERT_EQ (expected.size(), cache.getNumTypes() - 4);
+
+    EXPECT_EQ (cache.removeTypesForFile ("/p/Shell.so"), 4);
+    EXPECT_EQ (describeWhole (cache.getTypes()), describeWhole (expected));
 }

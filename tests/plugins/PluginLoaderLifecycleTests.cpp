@@ -1,5 +1,4 @@
 #include "PluginTestSupport.h"
-#include "support/MessageLoop.h"
 #include "support/Sandbox.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +39,7 @@ public:
 
         ~Editor() override
         {
-            // The loader removes its crash marker before it unloads.
+            // The crash marker covers the editor's and the instance's end.
             events.add (markerFile().exists() ? "editor deleted (marker present)" : "editor deleted");
         }
 
@@ -190,7 +189,7 @@ TEST (PluginLoaderLifecycle, DestructionLeavesNoCrashMarker)
     EXPECT_EQ (sandbox.getHostDataFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }
 
-TEST (PluginLoaderLifecycle, UnloadingDeletesTheEditorThenReleasesTheInstanceAndDeletesItInTheNextTurn)
+TEST (PluginLoaderLifecycle, UnloadingDeletesTheEditorThenReleasesAndDeletesTheInstance)
 {
     testing_support::Sandbox sandbox;
     juce::StringArray events;
@@ -200,27 +199,22 @@ TEST (PluginLoaderLifecycle, UnloadingDeletesTheEditorThenReleasesTheInstanceAnd
     EXPECT_EQ (loader.pluginInstance, nullptr);
 
     giveInstanceAndEditor (loader, events);
+    loader.writeCrashMarker ("/p/Loaded.so");
     loader.unloadPlugin();
 
-    EXPECT_EQ (events, juce::StringArray ("editor deleted", "resources released"));
+    EXPECT_EQ (events, juce::StringArray ("editor deleted (marker present)", "resources released", "instance deleted"));
     EXPECT_EQ (loader.pluginEditor, nullptr);
     EXPECT_EQ (loader.pluginInstance, nullptr);
-
-    // The instance object goes in a later turn of the message loop, never in
-    // the turn in which its editor went away.
-    EXPECT_TRUE (testing_support::pumpUntil ([&] { return events.size() == 3; }));
-    EXPECT_EQ (events, juce::StringArray ("editor deleted", "resources released", "instance deleted"));
+    EXPECT_FALSE (markerFile().exists()) << "the released plugin's marker is still there";
 
     // Without an editor, the instance alone goes.
     events.clear();
     loader.pluginInstance = std::make_unique<RecordingInstance> (events);
     loader.unloadPlugin();
-    EXPECT_EQ (events, juce::StringArray ("resources released"));
-    EXPECT_TRUE (testing_support::pumpUntil ([&] { return events.size() == 2; }));
     EXPECT_EQ (events, juce::StringArray ("resources released", "instance deleted"));
 }
 
-TEST (PluginLoaderLifecycle, DestructionDeletesTheMarkerAndUnloadsEditorFirst)
+TEST (PluginLoaderLifecycle, DestructionUnloadsEditorFirstThenDeletesTheMarker)
 {
     testing_support::Sandbox sandbox;
     juce::StringArray events;
@@ -233,7 +227,7 @@ TEST (PluginLoaderLifecycle, DestructionDeletesTheMarkerAndUnloadsEditorFirst)
         events.add (markerFile().existsAsFile() ? "marker written" : "marker missing");
     }
 
-    EXPECT_EQ (events,
-               juce::StringArray ("marker written", "editor deleted", "resources released", "instance deleted"));
+    EXPECT_EQ (events, juce::StringArray ("marker written", "editor deleted (marker present)", "resources released",
+                                          "instance deleted"));
     EXPECT_FALSE (markerFile().exists());
 }

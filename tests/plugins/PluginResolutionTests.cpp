@@ -30,8 +30,26 @@ struct LoadCase
     bool lookUpByName;
     juce::StringArray lines;
     juce::String expected; // the instance's name on success, the callback's error text on failure
-    juce::String marker;   // the crash marker's text while the loader logs, or noMarker
+    juce::String marker;   // the crash marker's text while the plugin's code can run, or noMarker
 };
+
+/** The crash marker expected at each logged line: the case's marker from the
+    moment plugin code can run (the scan of a file, or the creation of the
+    instance), otherwise what was there before the load.
+*/
+juce::StringArray expectedMarkers (const LoadCase& c, const juce::String& before)
+{
+    auto codeRuns = ! c.path.startsWith ("AudioUnit:") && ! (c.lookUpByName && c.name.isNotEmpty());
+    juce::StringArray markers;
+
+    for (const auto& line : c.lines)
+    {
+        codeRuns = codeRuns || line.startsWith ("Loading: ");
+        markers.add (codeRuns && ! line.startsWith ("SKIPPED") ? c.marker : before);
+    }
+
+    return markers;
+}
 
 juce::String describeCase (const LoadCase& c)
 {
@@ -81,11 +99,10 @@ void checkSuccessfulLoad (const LoadCase& c, const std::function<void()>& setUp)
     EXPECT_TRUE (outcome.success);
     EXPECT_EQ (outcome.error, juce::String());
     EXPECT_EQ (log.lines, c.lines);
+    EXPECT_EQ (log.markers, expectedMarkers (c, noMarker));
 
-    for (const auto& marker : log.markers)
-        EXPECT_EQ (marker, c.marker);
-
-    EXPECT_EQ (readMarker(), noMarker);
+    // The plugin's code can run as long as the instance lives: the marker stays.
+    EXPECT_EQ (readMarker(), c.marker);
 
     ASSERT_NE (loader.pluginInstance, nullptr);
     EXPECT_EQ (loader.pluginInstance->getName(), c.expected);
@@ -113,6 +130,10 @@ void checkSuccessfulLoad (const LoadCase& c, const std::function<void()>& setUp)
     EXPECT_EQ (preparations, 1) << seen.joinIntoString ("\n");
     ASSERT_FALSE (seen.isEmpty());
     EXPECT_EQ (seen.strings.getLast(), "prepare " + c.expected + " rate=44100 block=512");
+
+    // Once the instance is released, the marker goes.
+    loader.unloadPlugin();
+    EXPECT_EQ (readMarker(), noMarker);
 }
 } // namespace
 
@@ -177,14 +198,14 @@ TEST (PluginResolution, ALookupByNameTakesTheCachedPluginWithAnEqualNameBeforeAn
     };
 
     const std::vector<LoadCase> cases{
-        // Without a path, the marker holds the name.
+        // Without a path, the marker names the file found in the cache.
         { "",
           "kivreltestvst2",
           true,
           { "Looking up plugin by name in cache: kivreltestvst2", "Found in cache: KivrelTestVST2 (" + vst2Path + ")",
             "Loading: KivrelTestVST2 by Kivrel Test Labs", "Plugin loaded successfully: Kivrel Test VST2" },
           "Kivrel Test VST2",
-          "kivreltestvst2" },
+          vst2Path },
         // A shell file named with a plugin is not scanned: its plugin comes from the cache.
         { shellPath,
           "Kivrel Shell Gamma",
@@ -281,7 +302,7 @@ TEST (PluginResolution, EveryFailureUnloadsThePreviousPluginAndReportsWhyWithIts
             "Loading: Kivrel Gone by Maker of Kivrel Gone",
             "ERROR: Failed to load plugin - Unable to load VST-2 plug-in file" },
           "Unable to load VST-2 plug-in file",
-          "Kivrel Gone" },
+          junkPath },
     };
 
     writeCacheFile ({ makeDescription ("Kivrel AU", "AudioUnit", auIdentifier, 1),
@@ -299,6 +320,7 @@ TEST (PluginResolution, EveryFailureUnloadsThePreviousPluginAndReportsWhyWithIts
 
         ASSERT_TRUE (load (loader, vst3Path, "Kivrel Test Painter", false).success);
         ASSERT_NE (loader.pluginInstance, nullptr);
+        ASSERT_EQ (readMarker(), vst3Path);
         const auto reportedBefore = report.readLines().size();
         log.clear();
 
@@ -308,12 +330,130 @@ TEST (PluginResolution, EveryFailureUnloadsThePreviousPluginAndReportsWhyWithIts
         EXPECT_FALSE (outcome.success);
         EXPECT_EQ (outcome.error, c.expected);
         EXPECT_EQ (log.lines, c.lines);
-
-        for (const auto& marker : log.markers)
-            EXPECT_EQ (marker, c.marker);
-
+        EXPECT_EQ (log.markers, expectedMarkers (c, noMarker));
         EXPECT_EQ (readMarker(), noMarker);
         EXPECT_EQ (loader.pluginInstance, nullptr);
         EXPECT_EQ (reportSince (report, reportedBefore), juce::StringArray()) << "plugin code ran";
+    }
+}
+
+TEST (PluginResolution, AnExcludedPluginIsRefusedHoweverItIsReached)
+{
+    const testing_support::Sandbox sandbox;
+    juce::VSTPluginFormat vst;
+    std::vector<juce::PluginDescription> cache{ plugin_hosting::findTypes (vst, vst2Path).at (0) };
+
+    for (const auto& description : plugin_hosting::findTypes (vst, shellPath))
+        cache.push_back (description);
+
+    writeCacheFile (cache);
+    // A file, and a plugin name as markers of earlier versions held it.
+    sandbox.writeFile (".config/Kivrel/Host/Plugin-Exclude-List.txt", vst2Path + "\nKivrel Shell Gamma\n");
+    const ScopedPluginReport report;
+
+    const std::vector<LoadCase> cases{
+        { vst2Path, "", false, { "SKIPPED (excluded): " + vst2Path }, {}, noMarker },
+        // By name from the cache: the file that the name leads to decides.
+        { "",
+          "kivreltestvst2",
+          true,
+          { "Looking up plugin by name in cache: kivreltestvst2", "Found in cache: KivrelTestVST2 (" + vst2Path + ")",
+            "SKIPPED (excluded): " + vst2Path },
+          {},
+          noMarker },
+        { "", "Kivrel Shell Gamma", true, { "SKIPPED (excluded): Kivrel Shell Gamma" }, {}, noMarker },
+        // The choice inside a shell file.
+        { shellPath,
+          "kivrel shell gamma",
+          false,
+          concat (concat ({ "Using cached plugin data for: KivrelTestShell.so" }, shellListing()),
+                  { "Matched plugin: Kivrel Shell Gamma", "SKIPPED (excluded): Kivrel Shell Gamma" }),
+          {},
+          shellPath },
+    };
+
+    PluginLoader loader;
+    MarkedLog log;
+    log.connect (loader);
+    loader.runStartupSteps();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (describeCase (c));
+        log.clear();
+
+        const auto outcome = load (loader, c.path, c.name, c.lookUpByName);
+
+        EXPECT_EQ (outcome.calls, 1);
+        EXPECT_FALSE (outcome.success);
+        EXPECT_EQ (outcome.error, "Plugin is in exclude list (previously crashed)");
+        EXPECT_EQ (log.lines, c.lines);
+        EXPECT_EQ (log.markers, expectedMarkers (c, noMarker));
+        EXPECT_EQ (readMarker(), noMarker);
+        EXPECT_EQ (loader.pluginInstance, nullptr);
+    }
+
+    EXPECT_EQ (report.readLines(), juce::StringArray()) << "an excluded plugin's code ran";
+}
+
+TEST (PluginResolution, ANameFindsThePluginItNamesOrSaysWhyNot)
+{
+    const struct
+    {
+        const char* description;
+        std::vector<juce::PluginDescription> cache; // in cache order
+        juce::String name;
+        juce::StringArray lines; // up to the lookup's outcome
+    } cases[] = {
+        { "an entry without a name matches nothing",
+          { makeDescription ("", "VST", "/p/Nameless.so", 1), makeDescription ("Pad", "VST", "/p/Pad.so", 2) },
+          "Lead",
+          { "Looking up plugin by name in cache: Lead", "ERROR: Could not find plugin 'Lead' in cache" } },
+        { "two entries containing the name: both are named, the first is taken",
+          { makeDescription ("Lead Synth Pro", "VST", "/p/Pro.so", 1),
+            makeDescription ("Big Lead Synth", "VST", "/p/Big.so", 2), makeDescription ("", "VST", "/p/None.so", 3) },
+          "lead synth",
+          { "Looking up plugin by name in cache: lead synth",
+            "WARNING: 2 plugins match the name 'lead synth': Lead Synth Pro (/p/Pro.so), Big Lead Synth (/p/Big.so); "
+            "using the first: Lead Synth Pro",
+            "Found in cache: Lead Synth Pro (/p/Pro.so)" } },
+        { "an equal name wins over containing ones that stand before it",
+          { makeDescription ("Lead Synth Pro", "VST", "/p/Pro.so", 1), makeDescription ("Lead", "VST", "/p/Lead.so", 2),
+            makeDescription ("LEAD SYNTH", "VST", "/p/Equal.so", 3) },
+          "Lead Synth",
+          { "Looking up plugin by name in cache: Lead Synth", "Found in cache: LEAD SYNTH (/p/Equal.so)" } },
+        { "two equal names: both are named, the first is taken",
+          { makeDescription ("Lead", "VST", "/p/One.so", 1), makeDescription ("lead", "VST3", "/p/Two.vst3", 2) },
+          "LEAD",
+          { "Looking up plugin by name in cache: LEAD",
+            "WARNING: 2 plugins match the name 'LEAD': Lead (/p/One.so), lead (/p/Two.vst3); using the first: Lead",
+            "Found in cache: Lead (/p/One.so)" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.description);
+        const testing_support::Sandbox sandbox;
+        writeCacheFile (c.cache);
+
+        PluginLoader loader;
+        MarkedLog log;
+        log.connect (loader);
+        loader.runStartupSteps();
+        log.clear();
+
+        // The files do not exist, so no instance is made; the lookup is what counts here.
+        load (loader, "", c.name, true);
+
+        auto lookupLines = log.lines;
+
+        for (int i = 0; i < lookupLines.size(); ++i)
+            if (lookupLines[i].startsWith ("Loading: "))
+            {
+                lookupLines.removeRange (i, lookupLines.size());
+                break;
+            }
+
+        EXPECT_EQ (lookupLines, c.lines);
     }
 }

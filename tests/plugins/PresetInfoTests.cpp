@@ -1,10 +1,12 @@
 #include "PluginTestSupport.h"
 #include "plugins/PresetInfo.h"
 #include "support/Sandbox.h"
+#include "support/SmallFileSystem.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/stat.h>
 #include <vector>
 
 namespace
@@ -200,4 +202,65 @@ TEST (PresetFile, ReadsEachKindOfPresetFileIntoItsRecord)
         EXPECT_EQ (info.resolveByName, (c.flags & byName) != 0);
         EXPECT_EQ (info.errorMessage, c.errorMessage);
     }
+}
+
+TEST (PresetFile, SaysWhyAStateThatIsThereCannotBeDecodedAndPassesNoneOfIt)
+{
+    testing_support::Sandbox sandbox;
+    const auto state = sampleState();
+
+    const struct
+    {
+        const char* memoryBlock;
+        const char* problem; // empty: decodes
+    } cases[] = {
+        { "", "" },
+        { "x.0.", "" },
+        { "x.2.AB", "" },
+        { "x.1.A B", "" }, // whitespace between characters is skipped
+        { "ABCDEF", "no state after the prefix" },
+        { "x.ABCDEF", "no byte count" },
+        { "x.-1.ABCD", "the byte count \"-1\" is not a number" },
+        { "x.12abc.ABCD", "the byte count \"12abc\" is not a number" },
+        { "x.3.AB", "the byte count 3 is more than the text holds" },
+        { "x.2147483647.ABCD", "the byte count 2147483647 is more than the text holds" },
+        { "x.3.AB-D", "a character outside the encoding: '-'" },
+        { "x.3.AB=D", "a character outside the encoding: '='" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.memoryBlock);
+        const auto file = sandbox.writeFile ("presets/State.xml", presetXml ("pluginPath=\"/p/S.so\" memoryBlock=\""
+                                                                             + juce::String (c.memoryBlock) + "\""));
+        const auto info = readPresetFile (file);
+
+        EXPECT_TRUE (info.isValid);
+        EXPECT_EQ (info.stateProblem, c.problem);
+
+        if (juce::String (c.problem).isNotEmpty())
+        {
+            EXPECT_EQ (info.stateData.getSize(), 0u) << "no bytes of an undecodable state reach the plugin";
+        }
+    }
+
+    const auto file = sandbox.writeFile ("presets/Whole.xml", presetXml ("pluginPath=\"/p/S.so\" memoryBlock=\"VC2!."
+                                                                         + state.toBase64Encoding() + "\""));
+    const auto info = readPresetFile (file);
+    EXPECT_EQ (info.stateProblem, "");
+    EXPECT_EQ (info.stateData, state);
+}
+
+TEST (PresetFile, APresetThatCannotBeReadIsNotReportedAsOneThatDoesNotParse)
+{
+    testing_support::Sandbox sandbox;
+    const auto file = sandbox.writeFile ("presets/Locked.xml", presetXml ("pluginPath=\"/p/S.so\""));
+    ASSERT_EQ (chmod (file.getFullPathName().toRawUTF8(), 0), 0);
+
+    const testing_support::ScopedOrdinaryFileAccess asAUser;
+    const auto info = readPresetFile (file);
+
+    EXPECT_FALSE (info.isValid);
+    EXPECT_EQ (info.errorMessage, "Failed to read preset file: Permission denied");
+    EXPECT_EQ (info.presetName, "Locked");
 }

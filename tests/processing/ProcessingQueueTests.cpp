@@ -5,6 +5,7 @@
 #include "processing/ProcessingQueue.h"
 #include "support/MessageLoop.h"
 #include "support/Sandbox.h"
+#include "support/SmallFileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -195,35 +196,127 @@ TEST_F (ProcessingQueueTest, ReportsEveryFavoriteInOrderWithItsOutcomeAndSavesBo
     EXPECT_EQ (queue->getPluginLoader().pluginInstance, nullptr);
 }
 
-TEST_F (ProcessingQueueTest, RecordsThePathThroughTheEffectDocumentForFxOrAudioPathsAndTheInstrumentDocumentOtherwise)
+TEST_F (ProcessingQueueTest, RecordsEachPathInTheDocumentThatHoldsTheFavoriteWhateverItsPath)
 {
     const auto fx = writePreset ("Presets/fx/One.kpreset", TEST_PLUGIN_VST2_PATH, "Kivrel Test VST2");
     const auto audio = writePreset ("Presets/Other/Audio Delay.kpreset", TEST_PLUGIN_VST2_PATH, "Kivrel Test VST2");
     const auto other = writePreset ("Presets/Leads/Two.kpreset", TEST_PLUGIN_VST2_PATH, "Kivrel Test VST2");
 
-    // The instrument document holds all three; the queue records each through
-    // the document its path points to, and the element is changed whichever it is.
+    // The instrument document holds all three, whatever their paths say.
     auto entries = loadFavorites ({}, { fx, audio, other });
     ASSERT_EQ (entries.size(), 3u);
+    const auto fxBefore = testing_support::readBytes (fxFile);
 
-    queue->start (entries, &fxDocument, nullptr);
+    ASSERT_TRUE (runToCompletion (entries));
+    ASSERT_EQ (results.size(), 3u);
+
+    FavoritesDocument onDisk;
+    ASSERT_TRUE (onDisk.load (instrumentFile));
+    const auto* group = onDisk.root->getChildByName ("kvrgroup");
+
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_TRUE (results[(size_t) i].success);
+        EXPECT_EQ (group->getChildElement (i)->getStringAttribute ("image"), results[(size_t) i].thumbnailPath);
+    }
+
+    EXPECT_EQ (testing_support::readBytes (fxFile), fxBefore);
+}
+
+TEST_F (ProcessingQueueTest, EveryThumbnailIsSavedAtOnceKeepingWhatTheHostChangedAndAStopLosesNothing)
+{
+    juce::StringArray presets;
+
+    for (const auto* name : { "One", "Two", "Three", "Four", "Five" })
+        presets.add (
+            writePreset (juce::String ("Presets/FX/") + name + ".kpreset", TEST_PLUGIN_VST2_PATH, "Kivrel Test VST2"));
+
+    const auto imagesOnDisk = [this]
+    {
+        juce::StringArray images;
+
+        if (const auto root = juce::parseXML (fxFile))
+            for (auto* group : root->getChildWithTagNameIterator ("kvrgroup"))
+                for (auto* preset : group->getChildWithTagNameIterator ("kvrpreset"))
+                    if (preset->hasAttribute ("image"))
+                        images.add (preset->getStringAttribute ("image"));
+
+        return images;
+    };
+    const auto thumbnailFolder = sandbox.getHostDataFolder().getChildFile ("Images/Favorites");
+    const auto thumbnailFiles = [&]
+    {
+        juce::StringArray files;
+
+        for (const auto& file : thumbnailFolder.findChildFiles (juce::File::findFiles, false))
+            files.add (file.getFullPathName());
+
+        files.sort (false);
+        return files;
+    };
+
+    // The host adds a favorite to the file on disk while the run goes on.
+    queue->onResult = [&] (const Result& result)
+    {
+        results.push_back (result);
+
+        if (results.size() == 1)
+        {
+            auto text = fxFile.loadFileAsString();
+            text = text.replace ("</kvrgroup>", "<kvrpreset name=\"Added\" file=\"/host/Added.kpreset\"/></kvrgroup>");
+            ASSERT_TRUE (fxFile.replaceWithText (text));
+        }
+
+        // Stop after the second thumbnail, as the user would.
+        if (results.size() == 2)
+            queue->stop();
+    };
+
+    queue->start (loadFavorites (presets, {}), &fxDocument, &instrumentDocument);
+    ASSERT_TRUE (testing_support::pumpUntil ([this] { return results.size() == 2 && ! queue->isRunning(); }, 60000));
+    testing_support::pumpPendingMessages();
+
+    EXPECT_TRUE (completions.empty());
+    ASSERT_EQ (results.size(), 2u);
+    ASSERT_TRUE (results[0].success && results[1].success);
+
+    // Exactly the two thumbnails made are named, and exist; the host's favorite is kept.
+    auto named = imagesOnDisk();
+    named.sort (false);
+    EXPECT_EQ (named, thumbnailFiles());
+    EXPECT_EQ (named, juce::StringArray (results[0].thumbnailPath, results[1].thumbnailPath));
+    EXPECT_TRUE (fxFile.loadFileAsString().contains ("/host/Added.kpreset"));
+
+    // A new scan and run make the other three, under their own names.
+    results.clear();
+    queue->onResult = [this] (const Result& result) { results.push_back (result); };
+    FavoritesDocument rescanned, noInstruments;
+    ASSERT_TRUE (rescanned.load (fxFile));
+    auto remaining = rescanned.findPresetsNeedingThumbnails();
+    EXPECT_EQ (remaining.size(), 4u) << "three left, and the host's own";
+    queue->start (remaining, &rescanned, &noInstruments);
     ASSERT_TRUE (testing_support::pumpUntil ([this] { return ! completions.empty(); }, 60000));
 
-    ASSERT_EQ (results.size(), 3u);
-    EXPECT_TRUE (results[2].success) << "a null document does not turn success into failure";
+    named = imagesOnDisk();
+    named.sort (false);
+    EXPECT_EQ (named, thumbnailFiles());
+    EXPECT_EQ (named.size(), 5);
 
-    const auto* group = instrumentDocument.root->getChildByName ("kvrgroup");
-    EXPECT_EQ (group->getChildElement (0)->getStringAttribute ("image"), results[0].thumbnailPath);
-    EXPECT_EQ (group->getChildElement (1)->getStringAttribute ("image"), results[1].thumbnailPath);
-    EXPECT_FALSE (group->getChildElement (2)->hasAttribute ("image")) << "its document pointer was null";
+    for (const auto& path : named)
+        EXPECT_FALSE (juce::File (path).getFileNameWithoutExtension().endsWith ("_1")) << path;
+
+    EXPECT_TRUE (fxFile.loadFileAsString().contains ("/host/Added.kpreset"));
 }
 
 TEST_F (ProcessingQueueTest, StartDuringARunIsIgnored)
 {
     const auto first = writePreset ("Presets/FX/First.kpreset", TEST_PLUGIN_VST2_PATH, "Kivrel Test VST2");
     const auto other = writePreset ("Presets/FX/Other.kpreset", "/nowhere/Other.so", "Other");
-    const auto entries = loadFavorites ({ first }, {});
-    const auto otherEntries = loadFavorites ({ other }, {});
+    // Both from one load: loading the documents again would free the tree that
+    // the first list's entries point into.
+    const auto all = loadFavorites ({ first, other }, {});
+    ASSERT_EQ (all.size(), 2u);
+    const std::vector<FavoriteEntry> entries{ all[0] }, otherEntries{ all[1] };
 
     queue->start (entries, &fxDocument, &instrumentDocument);
     queue->start (otherEntries, &fxDocument, &instrumentDocument);
@@ -253,9 +346,10 @@ TEST_F (ProcessingQueueTest, StopDuringTheRenderWaitClosesTheWindowReleasesThePl
     EXPECT_EQ (queue->getPluginLoader().pluginEditor, nullptr);
     EXPECT_FALSE (queue->isRunning());
 
-    // Longer than the render wait and the pause between favorites together.
-    const auto deadline = juce::Time::getMillisecondCounter() + 3000;
-    testing_support::pumpUntil ([&] { return juce::Time::getMillisecondCounter() > deadline; }, 5000);
+    // The render wait runs on the queue's timer: with it stopped and every posted
+    // message delivered, nothing of the run is left to act.
+    EXPECT_FALSE (queue->isTimerRunning());
+    ASSERT_TRUE (testing_support::pumpPendingMessages());
 
     EXPECT_TRUE (results.empty());
     EXPECT_TRUE (completions.empty());
@@ -294,7 +388,7 @@ TEST_F (ProcessingQueueTest, AStoppedRunIgnoresItsPluginLoadOutcomeWhenItArrives
     queue->start (entries, &fxDocument, &instrumentDocument);
     ASSERT_EQ (queue->getState(), ProcessingQueue::State::LoadingPlugin);
     queue->stop();
-    testing_support::pumpPendingMessages();
+    ASSERT_TRUE (testing_support::pumpPendingMessages());
 
     EXPECT_EQ (queue->getEditorWindow(), nullptr);
     EXPECT_EQ (queue->getState(), ProcessingQueue::State::Idle);
@@ -323,5 +417,102 @@ TEST_F (ProcessingQueueTest, RefusesExcludedPluginsAndReportsAFolderInTheWayOfTh
     ASSERT_TRUE (runToCompletion (loadFavorites ({ blocked }, {})));
     ASSERT_EQ (results.size(), 1u);
     EXPECT_FALSE (results[0].success);
-    EXPECT_EQ (results[0].errorMessage, "Failed to save thumbnail");
+    EXPECT_EQ (results[0].errorMessage,
+               "Failed to save thumbnail: "
+                   + sandbox.getHostDataFolder().getChildFile ("Images/Favorites/Blocked.jpg").getFullPathName()
+                   + " - Is a directory");
+}
+
+TEST_F (ProcessingQueueTest, AFullOrReadOnlyDiskFailsEachFavoriteWithTheReasonAndRecordsNothingThatIsNotWhole)
+{
+    const auto host = sandbox.getHostDataFolder();
+    const auto thumbnails = host.getChildFile ("Images/Favorites");
+    // Its editor's JPEG outgrows any file stream buffer; the painter's is small.
+    const auto speckle = writePreset ("Presets/FX/Speckle.kpreset", TEST_PLUGIN_SPECKLE_PATH, "Kivrel Test Speckle");
+    const auto painter = writePreset ("Presets/Synths/Painter.kpreset", TEST_PLUGIN_VST3_PATH, "Kivrel Test Painter");
+
+    const struct
+    {
+        const char* situation;
+        bool wholeDataFolder, readOnly;
+        const char* reason;
+    } cases[] = {
+        { "the thumbnail folder is full", false, false, "No space left on device" },
+        { "the data folder is full", true, false, "No space left on device" },
+        { "the data folder is read-only", true, true, "Read-only file system" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.situation);
+        testing_support::SmallFileSystem fileSystem (c.wholeDataFolder ? host : thumbnails, 256 * 1024);
+
+        if (! fileSystem.isMounted())
+            GTEST_SKIP() << "a small file system cannot be made here: " << fileSystem.getProblem();
+
+        TearDown();
+        results.clear();
+        completions.clear();
+        log.clear();
+        SetUp();
+
+        const auto entries = loadFavorites ({ speckle }, { painter });
+        ASSERT_EQ (entries.size(), 2u);
+        const auto fxBefore = testing_support::readBytes (fxFile);
+        const auto instrumentBefore = testing_support::readBytes (instrumentFile);
+        ASSERT_TRUE (c.readOnly ? fileSystem.makeReadOnly() : fileSystem.fillLeavingFree (0));
+
+        ASSERT_TRUE (runToCompletion (entries)) << "the run did not complete";
+        EXPECT_EQ (completions.front(), std::make_pair (0, 2));
+
+        ASSERT_EQ (results.size(), 2u);
+
+        for (const auto& result : results)
+        {
+            SCOPED_TRACE (result.presetName);
+            EXPECT_FALSE (result.success);
+            EXPECT_TRUE (result.thumbnailPath.isEmpty());
+            EXPECT_EQ (result.errorMessage, "Failed to save thumbnail: "
+                                                + thumbnails.getChildFile (result.presetName + ".jpg").getFullPathName()
+                                                + " - " + c.reason);
+        }
+
+        EXPECT_TRUE (thumbnails.findChildFiles (juce::File::findFiles, false, "*.jpg").isEmpty())
+            << "a partial thumbnail was left behind";
+
+        for (const auto* document : { &fxDocument, &instrumentDocument })
+            for (auto* group : document->root->getChildWithTagNameIterator ("kvrgroup"))
+                for (auto* preset : group->getChildWithTagNameIterator ("kvrpreset"))
+                    EXPECT_FALSE (preset->hasAttribute ("image")) << "a thumbnail that is not whole was recorded";
+
+        if (c.wholeDataFolder)
+        {
+            EXPECT_EQ (queue->getUnsavedDocuments(), juce::StringArray ("FXFavorites.xml", "InstFavorites.xml"));
+            EXPECT_TRUE (
+                log.contains ("ERROR: Could not save FXFavorites.xml: " + fxFile.getFullPathName() + " - " + c.reason))
+                << log.joinIntoString ("\n");
+            EXPECT_TRUE (log.contains ("ERROR: Could not save InstFavorites.xml: " + instrumentFile.getFullPathName()
+                                       + " - " + c.reason));
+            EXPECT_EQ (testing_support::readBytes (fxFile), fxBefore);
+            EXPECT_EQ (testing_support::readBytes (instrumentFile), instrumentBefore);
+        }
+        else
+        {
+            EXPECT_TRUE (queue->getUnsavedDocuments().isEmpty());
+            EXPECT_FALSE (log.joinIntoString ("\n").contains ("Could not save"));
+        }
+    }
+}
+
+TEST_F (ProcessingQueueTest, APresetWhoseStateCannotBeDecodedWarnsThatTheThumbnailShowsTheDefaultState)
+{
+    const auto garbled =
+        writePreset ("Presets/FX/Garbled.kpreset", TEST_PLUGIN_VST3_PATH, "Kivrel Test Painter", "x.9999.ABCD");
+    ASSERT_TRUE (runToCompletion (loadFavorites ({ garbled }, {})));
+
+    EXPECT_TRUE (log.contains ("WARNING: The saved state of preset Garbled could not be decoded (the byte count 9999 "
+                               "is more than the text holds); the thumbnail shows the plugin's default state"))
+        << log.joinIntoString ("\n");
+    ASSERT_EQ (results.size(), 1u);
+    EXPECT_TRUE (results[0].success) << "the default state still makes a thumbnail";
 }

@@ -1,6 +1,7 @@
 #include "processing/ThumbnailFile.h"
 #include "processing/ThumbnailImage.h"
 #include "support/Sandbox.h"
+#include "support/SmallFileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,19 @@ juce::Image makeCapture (int width, int height, juce::Colour colour)
 {
     juce::Image image (juce::Image::RGB, width, height, false);
     image.clear (image.getBounds(), colour);
+    return image;
+}
+
+/** A capture of random pixels: its JPEG is far larger than a file stream's buffer. */
+juce::Image makeNoiseCapture (int width, int height)
+{
+    juce::Image image (juce::Image::RGB, width, height, false);
+    juce::Random random (42);
+
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt() | 0xff000000u));
+
     return image;
 }
 
@@ -99,7 +113,9 @@ TEST (ThumbnailFile, AFolderInTheWayKeepsItsNameAndTheWriteFails)
 
     const auto target = makeThumbnailFile ("Pad");
     EXPECT_EQ (target, inTheWay);
-    EXPECT_FALSE (writeThumbnailFile (makeThumbnailImage (makeCapture (600, 300, juce::Colours::red)), target));
+    const auto written = writeThumbnailFile (makeThumbnailImage (makeCapture (600, 300, juce::Colours::red)), target);
+    EXPECT_TRUE (written.failed());
+    EXPECT_TRUE (inTheWay.isDirectory());
 }
 
 TEST (ThumbnailFile, WritesAJpegThatReplacesAnExistingFileInsteadOfAppending)
@@ -121,4 +137,41 @@ TEST (ThumbnailFile, WritesAJpegThatReplacesAnExistingFileInsteadOfAppending)
     const auto centre = read.getPixelAt (300, 150);
     EXPECT_GT (centre.getBlue(), 200);
     EXPECT_LT (centre.getRed(), 50);
+}
+
+TEST (ThumbnailFile, AWriteThatDoesNotReachTheDiskWholeFailsWithTheReasonAndLeavesNoFile)
+{
+    const struct
+    {
+        const char* situation;
+        bool detailed, readOnly;
+        const char* reason;
+    } cases[] = {
+        // The encoder meets the failed write while it is still encoding.
+        { "a detailed thumbnail on a file system with 12 KB free", true, false, "No space left on device" },
+        // Everything fits the stream's buffer; the write fails when the buffer goes to disk.
+        { "a plain thumbnail on a full file system", false, false, "No space left on device" },
+        { "a thumbnail on a read-only file system", false, true, "Read-only file system" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.situation);
+        testing_support::Sandbox sandbox;
+        const auto folder = sandbox.getHome().getChildFile ("Images");
+        testing_support::SmallFileSystem fileSystem (folder, 64 * 1024);
+
+        if (! fileSystem.isMounted())
+            GTEST_SKIP() << "a small file system cannot be made here: " << fileSystem.getProblem();
+
+        ASSERT_TRUE (c.readOnly ? fileSystem.makeReadOnly() : fileSystem.fillLeavingFree (c.detailed ? 12 * 1024 : 0));
+
+        const auto capture = c.detailed ? makeNoiseCapture (600, 300) : makeCapture (600, 300, juce::Colours::red);
+        const auto target = folder.getChildFile ("Pad.jpg");
+        const auto written = writeThumbnailFile (makeThumbnailImage (capture), target);
+
+        EXPECT_FALSE (written.wasOk());
+        EXPECT_EQ (written.getErrorMessage(), c.reason);
+        EXPECT_FALSE (target.exists()) << "a partial thumbnail is left behind";
+    }
 }

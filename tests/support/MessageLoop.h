@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 
 #include <functional>
+#include <memory>
 
 namespace testing_support
 {
@@ -25,9 +26,15 @@ inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 1
     return true;
 }
 
-/** Lets every message that is already posted run. */
-inline void pumpPendingMessages()
+/** Lets every message posted before this call run: posts a marker message and
+    runs the loop until the marker has run, as messages run in the order they
+    were posted. Returns false if the marker did not run within the time-out.
+    Timers and delayed calls that are not yet due are not waited for.
+*/
+[[nodiscard]] inline bool pumpPendingMessages (int timeoutMs = 10000)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    auto markerRan = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([markerRan] { *markerRan = true; });
+    return pumpUntil ([markerRan] { return *markerRan; }, timeoutMs);
 }
 } // namespace testing_support

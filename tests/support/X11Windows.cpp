@@ -35,9 +35,13 @@ juce::String readTextProperty (Display* display, Window window, const char* prop
     unsigned long count = 0, remaining = 0;
     unsigned char* data = nullptr;
 
-    if (XGetWindowProperty (display, window, XInternAtom (display, propertyName, False), 0, 1024, False,
-                            AnyPropertyType, &actualType, &actualFormat, &count, &remaining, &data)
-            != Success
+    // A property whose name the display does not know is on no window.
+    const auto property = XInternAtom (display, propertyName, True);
+
+    if (property == None
+        || XGetWindowProperty (display, window, property, 0, 1024, False, AnyPropertyType, &actualType, &actualFormat,
+                               &count, &remaining, &data)
+               != Success
         || data == nullptr)
         return {};
 
@@ -103,10 +107,20 @@ X11Windows::X11Windows()
         createWindowManagerAtoms (display);
 }
 
+X11Windows::X11Windows (const juce::String& displayName)
+    : display (XOpenDisplay (displayName.toRawUTF8()))
+{
+}
+
 X11Windows::~X11Windows()
 {
     if (display != nullptr)
         XCloseDisplay (display);
+}
+
+bool X11Windows::hasAtom (const char* name) const
+{
+    return display != nullptr && XInternAtom (display, name, True) != None;
 }
 
 std::vector<unsigned long> X11Windows::findWindowsByTitle (const juce::String& title) const

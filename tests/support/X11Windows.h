@@ -14,7 +14,15 @@ namespace testing_support
 class X11Windows final
 {
 public:
+    /** Connects to the display named by DISPLAY and creates the window
+        manager's atoms there, as prepareDisplay() does.
+    */
     X11Windows();
+
+    /** Connects to the named display (":N") and leaves it as it is: looking at
+        windows creates none of the window manager's atoms.
+    */
+    explicit X11Windows (const juce::String& displayName);
 
     /** JUCE looks the window manager's atoms up when it first connects to the
         display, and only if they already exist. On a bare virtual display they
@@ -32,6 +40,9 @@ public:
         return display != nullptr;
     }
 
+    /** Whether the display knows an atom of that name. */
+    bool hasAtom (const char* name) const;
+
     /** Mapped top-level windows whose title is exactly the given text. */
     std::vector<unsigned long> findWindowsByTitle (const juce::String& title) const;
 
@@ -41,7 +52,9 @@ public:
     /** The whole screen, in root coordinates. */
     juce::Rectangle<int> getScreenSize() const;
 
-    /** Sends WM_DELETE_WINDOW, as a window manager's close button does. */
+    /** Sends WM_DELETE_WINDOW, as a window manager's close button does; creates
+        the atoms it names if the display lacks them.
+    */
     void requestClose (unsigned long window) const;
 
     /** Moves the pointer to a point inside the window and clicks the left button. */

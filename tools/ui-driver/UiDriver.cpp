@@ -1,7 +1,5 @@
 // Works a window on the X display from the outside, as a user would:
 //
-//   thumbgen-ui-driver prepare-display
-//       creates the window-manager atoms that a bare X server lacks
 //   thumbgen-ui-driver wait-window <title> <width> <height> <seconds>
 //       waits until exactly one window with that title and client size has
 //       stayed put for a moment, and prints its id
@@ -110,9 +108,6 @@ int main (int argc, char** argv)
     const auto command = args[0];
     const auto window = (unsigned long) args[1].getLargeIntValue();
 
-    if (command == "prepare-display" && args.size() == 1)
-        return 0; // X11Windows creates the atoms as it connects
-
     if (command == "wait-window" && args.size() == 5)
         return waitWindow (x11, args[1], args[2].getIntValue(), args[3].getIntValue(), args[4].getIntValue());
 
@@ -135,7 +130,7 @@ int main (int argc, char** argv)
     if (command == "screenshot" && args.size() == 3)
         return screenshot (x11, window, juce::File::getCurrentWorkingDirectory().getChildFile (args[2]));
 
-    std::cerr << "usage: thumbgen-ui-driver prepare-display | wait-window <title> <width> <height> <seconds>"
+    std::cerr << "usage: thumbgen-ui-driver wait-window <title> <width> <height> <seconds>"
                  " | wait-title <title> <seconds>"
                  " | click <window> <x> <y> | close <window> | screenshot <window> <file.png>\n";
     return 2;

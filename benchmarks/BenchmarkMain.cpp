@@ -1,0 +1,127 @@
+#include "support/X11Windows.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <map>
+
+namespace
+{
+/** Shows Google Benchmark's own console output and keeps every run, for the
+    table that is printed and written at the end.
+*/
+class TableReporter final : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns (runs);
+
+        for (const auto& run : runs)
+            if (run.run_type == Run::RT_Iteration)
+                results.push_back (run);
+    }
+
+    /** Milliseconds per iteration of the named run, or a negative number. */
+    double millisecondsOf (const std::string& name) const
+    {
+        for (const auto& run : results)
+            if (run.benchmark_name() == name && ! run.error_occurred)
+                return run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier (run.time_unit) * 1000.0;
+
+        return -1.0;
+    }
+
+    juce::String makeTable() const
+    {
+        juce::StringArray lines ("| benchmark | time per iteration | CPU time | details |", "|---|---:|---:|---|");
+
+        for (const auto& run : results)
+        {
+            juce::StringArray details;
+
+            for (const auto& [name, counter] : run.counters)
+                details.add (juce::String (name) + " " + juce::String ((double) counter.value, 0));
+
+            if (run.error_occurred)
+                details.add ("FAILED: " + juce::String (run.error_message));
+
+            const auto format = [&run] (double time)
+            {
+                const auto ms = time / benchmark::GetTimeUnitMultiplier (run.time_unit) * 1000.0;
+                return run.error_occurred ? juce::String ("-") : juce::String (ms, ms < 10.0 ? 3 : 1) + " ms";
+            };
+
+            lines.add ("| " + juce::String (run.benchmark_name()) + " | " + format (run.GetAdjustedRealTime()) + " | "
+                       + format (run.GetAdjustedCPUTime()) + " | " + details.joinIntoString ("; ") + " |");
+        }
+
+        lines.add ({});
+        lines.add ("| comparison (time per iteration) | ratio |");
+        lines.add ("|---|---:|");
+
+        const std::pair<const char*, const char*> ratios[] = {
+            { "Scan/20000", "XmllintParse/20000" },
+            { "Scan/20000", "Scan/2000" },
+            { "LoadPluginCache/20000", "LoadPluginCache/2000" },
+            { "ThumbnailPath/1920/1080", "LibjpegTurboEncode/1920/1080" },
+        };
+
+        for (const auto& [numerator, denominator] : ratios)
+        {
+            const auto a = millisecondsOf (numerator), b = millisecondsOf (denominator);
+            lines.add ("| " + juce::String (numerator) + " / " + juce::String (denominator) + " | "
+                       + (a > 0.0 && b > 0.0 ? juce::String (a / b, 2) : juce::String ("-")) + " |");
+        }
+
+        return lines.joinIntoString ("\n") + "\n";
+    }
+
+private:
+    std::vector<Run> results;
+};
+} // namespace
+
+// JUCE's GUI subsystem lives for the whole run, on the thread that runs the
+// benchmarks, which is the message thread. "--table=<file>" names the file the
+// summary table is written to.
+int main (int argc, char** argv)
+{
+    juce::String tableFile;
+    std::vector<char*> arguments;
+
+    for (int i = 0; i < argc; ++i)
+    {
+        const juce::String argument (argv[i]);
+
+        if (argument.startsWith ("--table="))
+            tableFile = argument.fromFirstOccurrenceOf ("=", false, false);
+        else
+            arguments.push_back (argv[i]);
+    }
+
+    auto count = (int) arguments.size();
+    benchmark::Initialize (&count, arguments.data());
+
+    if (benchmark::ReportUnrecognizedArguments (count, arguments.data()))
+        return 1;
+
+    testing_support::X11Windows::prepareDisplay();
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    TableReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    benchmark::Shutdown();
+
+    const auto table = reporter.makeTable();
+    std::cout << "\n" << table;
+
+    if (tableFile.isNotEmpty()
+        && ! juce::File::getCurrentWorkingDirectory().getChildFile (tableFile).replaceWithText (table))
+    {
+        std::cerr << "Could not write " << tableFile << "\n";
+        return 1;
+    }
+
+    return 0;
+}

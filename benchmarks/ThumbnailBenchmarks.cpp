@@ -1,0 +1,244 @@
+#include "favorites/FavoritesDocument.h"
+#include "processing/ProcessingQueue.h"
+#include "processing/ScreenCapture.h"
+#include "processing/ThumbnailFile.h"
+#include "processing/ThumbnailImage.h"
+#include "support/MessageLoop.h"
+#include "support/Sandbox.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <jpeglib.h>
+
+namespace
+{
+/** A capture-like frame: bands of colour with fine detail, as an editor shows. */
+juce::Image makeFrame (int width, int height)
+{
+    juce::Image frame (juce::Image::RGB, width, height, false);
+    juce::Graphics g (frame);
+    g.setGradientFill (juce::ColourGradient (juce::Colours::darkblue, 0.0f, 0.0f, juce::Colours::orange, (float) width,
+                                             (float) height, false));
+    g.fillAll();
+    g.setColour (juce::Colours::white);
+
+    for (int x = 0; x < width; x += 37)
+        g.drawLine ((float) x, 0.0f, (float) (width - x), (float) height);
+
+    g.setFont (24.0f);
+
+    for (int y = 20; y < height; y += 60)
+        g.drawText ("Cutoff 1.2 kHz  Resonance 0.40  Drive 3 dB", 10, y, width - 20, 30,
+                    juce::Justification::centredLeft);
+
+    return frame;
+}
+
+void MakeThumbnailImage (benchmark::State& state)
+{
+    const auto frame = makeFrame ((int) state.range (0), (int) state.range (1));
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (makeThumbnailImage (frame));
+}
+
+void EncodeThumbnailJpeg (benchmark::State& state)
+{
+    const auto thumbnail = makeThumbnailImage (makeFrame ((int) state.range (0), (int) state.range (1)));
+    juce::JPEGImageFormat jpeg;
+    jpeg.setQuality (0.85f);
+
+    for (auto _ : state)
+    {
+        juce::MemoryOutputStream stream;
+        benchmark::DoNotOptimize (jpeg.writeImageToStream (thumbnail, stream));
+    }
+}
+
+void WriteThumbnailFile (benchmark::State& state)
+{
+    testing_support::Sandbox sandbox;
+    const auto thumbnail = makeThumbnailImage (makeFrame ((int) state.range (0), (int) state.range (1)));
+    const auto target = getThumbnailFolder().getChildFile ("Bench.jpg");
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (writeThumbnailFile (thumbnail, target));
+}
+
+/** Capture to file: scaling, encoding and writing together. */
+void ThumbnailPath (benchmark::State& state)
+{
+    testing_support::Sandbox sandbox;
+    const auto frame = makeFrame ((int) state.range (0), (int) state.range (1));
+    const auto target = getThumbnailFolder().getChildFile ("Bench.jpg");
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (writeThumbnailFile (makeThumbnailImage (frame), target));
+}
+
+/** Reference: libjpeg-turbo's own encode of the 600 by 300 thumbnail at quality 85. */
+void LibjpegTurboEncode (benchmark::State& state)
+{
+    const auto thumbnail = makeThumbnailImage (makeFrame ((int) state.range (0), (int) state.range (1)));
+    const juce::Image::BitmapData pixels (thumbnail, juce::Image::BitmapData::readOnly);
+
+    // JUCE keeps RGB pixels as B, G, R in memory; hand libjpeg rows in its order.
+    std::vector<unsigned char> rgb ((size_t) (pixels.width * pixels.height * 3));
+
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x)
+        {
+            const auto colour = pixels.getPixelColour (x, y);
+            auto* out = rgb.data() + (size_t) ((y * pixels.width + x) * 3);
+            out[0] = colour.getRed();
+            out[1] = colour.getGreen();
+            out[2] = colour.getBlue();
+        }
+
+    for (auto _ : state)
+    {
+        jpeg_compress_struct compressor{};
+        jpeg_error_mgr errors{};
+        compressor.err = jpeg_std_error (&errors);
+        jpeg_create_compress (&compressor);
+
+        unsigned char* buffer = nullptr;
+        unsigned long size = 0;
+        jpeg_mem_dest (&compressor, &buffer, &size);
+
+        compressor.image_width = (JDIMENSION) pixels.width;
+        compressor.image_height = (JDIMENSION) pixels.height;
+        compressor.input_components = 3;
+        compressor.in_color_space = JCS_RGB;
+        jpeg_set_defaults (&compressor);
+        jpeg_set_quality (&compressor, 85, TRUE);
+        jpeg_start_compress (&compressor, TRUE);
+
+        while (compressor.next_scanline < compressor.image_height)
+        {
+            JSAMPROW row = rgb.data() + (size_t) compressor.next_scanline * (size_t) pixels.width * 3;
+            jpeg_write_scanlines (&compressor, &row, 1);
+        }
+
+        jpeg_finish_compress (&compressor);
+        jpeg_destroy_compress (&compressor);
+        benchmark::DoNotOptimize (size);
+        std::free (buffer);
+    }
+}
+
+/** Reference: a plain copy of the captured frame's pixels. */
+void PlainCopyOfFrame (benchmark::State& state)
+{
+    const auto frame = makeFrame ((int) state.range (0), (int) state.range (1));
+    const juce::Image::BitmapData pixels (frame, juce::Image::BitmapData::readOnly);
+    const auto bytes = (size_t) (pixels.lineStride * pixels.height);
+    juce::HeapBlock<juce::uint8> copy (bytes);
+
+    for (auto _ : state)
+    {
+        std::memcpy (copy.get(), pixels.data, bytes);
+        benchmark::ClobberMemory();
+    }
+}
+
+/** The Linux screen copy of a shown 1920 by 1000 window. */
+void CaptureWindow (benchmark::State& state)
+{
+    juce::DocumentWindow window ("Capture benchmark", juce::Colours::darkgreen, 0);
+    window.setUsingNativeTitleBar (true);
+    window.setBounds (0, 0, (int) state.range (0), (int) state.range (1));
+    window.setVisible (true);
+    testing_support::pumpUntil ([&window] { return window.isShowing() && window.getPeer() != nullptr; });
+    testing_support::pumpPendingMessages();
+
+    juce::Image image;
+
+    for (auto _ : state)
+        image = captureWindowImage (&window);
+
+    if (image.getWidth() != (int) state.range (0) || image.getHeight() != (int) state.range (1))
+        state.SkipWithError ("the capture does not have the window's size");
+}
+
+/** The tool's own time per favorite beyond the render wait and the pause
+    between favorites (2.1 s): a run over favorites of the test painter plugin,
+    already in the plugin cache. Load, state, editor, capture, thumbnail and the
+    documents' save are all in it.
+*/
+void RunCostBeyondTheWait (benchmark::State& state)
+{
+    constexpr int favorites = 4;
+    constexpr double fixedWaitSeconds = 2.1;
+
+    // The example host folder is made by its own program: scanning the test
+    // plugins in this process would leave the VST3 host run loop's teardown
+    // fault behind for the run below.
+    testing_support::Sandbox sandbox;
+    juce::ChildProcess makeDemo;
+
+    if (! makeDemo.start (
+            juce::StringArray (THUMBGEN_MAKE_DEMO_PATH, sandbox.getHome().getFullPathName(),
+                               juce::File (TEST_PLUGIN_VST2_PATH).getSiblingFile ("plugins.txt").getFullPathName()),
+            juce::ChildProcess::wantStdErr)
+        || ! makeDemo.waitForProcessToFinish (120000) || makeDemo.getExitCode() != 0)
+    {
+        state.SkipWithError ("could not make the example host folder");
+        return;
+    }
+
+    const auto preset = sandbox.getHome().getChildFile ("Presets/FX/Painter Sunset.kpreset");
+    juce::StringArray lines ("<favorites>", "<kvrgroup name=\"Painter\">");
+
+    for (int i = 0; i < favorites; ++i)
+        lines.add ("<kvrpreset name=\"Sunset " + juce::String (i) + "\" file=\"" + preset.getFullPathName() + "\"/>");
+
+    lines.add ("</kvrgroup>");
+    lines.add ("</favorites>");
+
+    const auto host = sandbox.getHostDataFolder();
+    host.getChildFile ("InstFavorites.xml").replaceWithText ("<favorites/>");
+
+    ProcessingQueue queue;
+    juce::StringArray failures;
+    queue.onResult = [&failures] (const ProcessingQueue::ProcessingResult& result)
+    {
+        if (! result.success)
+            failures.add (result.presetName + ": " + result.errorMessage);
+    };
+    queue.runStartupSteps();
+    int succeeded = 0;
+
+    for (auto _ : state)
+    {
+        // A completed run records the thumbnails; every run starts without them.
+        host.getChildFile ("FXFavorites.xml").replaceWithText (lines.joinIntoString ("\n"));
+        FavoritesDocument fx, inst;
+        fx.load (host.getChildFile ("FXFavorites.xml"));
+        inst.load (host.getChildFile ("InstFavorites.xml"));
+
+        bool complete = false;
+        queue.onComplete = [&] (int ok, int) { succeeded = ok, complete = true; };
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        queue.start (fx.findPresetsNeedingThumbnails(), &fx, &inst);
+        testing_support::pumpUntil ([&complete] { return complete; }, 120000);
+        const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+
+        state.SetIterationTime (seconds / favorites - fixedWaitSeconds);
+    }
+
+    if (succeeded != favorites)
+        state.SkipWithError (("not every favorite got its thumbnail: " + failures.joinIntoString ("; ")).toRawUTF8());
+}
+} // namespace
+
+BENCHMARK (MakeThumbnailImage)->Args ({ 1920, 1080 })->Args ({ 1000, 500 })->Unit (benchmark::kMillisecond);
+BENCHMARK (EncodeThumbnailJpeg)->Args ({ 1920, 1080 })->Args ({ 1000, 500 })->Unit (benchmark::kMillisecond);
+BENCHMARK (WriteThumbnailFile)->Args ({ 1920, 1080 })->Args ({ 1000, 500 })->Unit (benchmark::kMillisecond);
+BENCHMARK (ThumbnailPath)->Args ({ 1920, 1080 })->Args ({ 1000, 500 })->Unit (benchmark::kMillisecond);
+BENCHMARK (LibjpegTurboEncode)->Args ({ 1920, 1080 })->Args ({ 1000, 500 })->Unit (benchmark::kMillisecond);
+BENCHMARK (PlainCopyOfFrame)->Args ({ 1920, 1080 })->Args ({ 1000, 500 })->Unit (benchmark::kMillisecond);
+BENCHMARK (CaptureWindow)->Args ({ 1920, 1000 })->Unit (benchmark::kMillisecond);
+BENCHMARK (RunCostBeyondTheWait)->UseManualTime()->Iterations (2)->Unit (benchmark::kMillisecond);
