@@ -156,7 +156,14 @@ juce::Result FavoritesDocument::load (const juce::File& file)
         return juce::Result::fail ("Could not read " + name + ": " + path + " - "
                                    + readable.getStatus().getErrorMessage());
 
+    // Text in another encoding would be read with broken characters and, once
+    // written back, stay broken: such a document is neither read nor written.
     rewritable = isCleanText (file);
+
+    if (! rewritable)
+        return juce::Result::fail (name
+                                   + " is not saved as UTF-8 or UTF-16 text, so the tool cannot write it back without "
+                                     "damaging its characters. Its favorites are skipped and the file is left unchanged.");
 
     CheckedXmlDocument parser (file);
     root = parser.getDocumentElement();

@@ -18,19 +18,11 @@ void scanFavoritesDocument (MainComponent& component, FavoritesDocument& documen
         return;
     }
 
-    // A folder in the document's place, an unreadable or an unparsable document
-    // each say so, with the system's or the parser's reason.
+    // A folder in the document's place, an unreadable document, one in another
+    // encoding and an unparsable one each say so, with the reason.
     if (const auto loaded = document.load (file); loaded.failed())
     {
         lines.add ("ERROR: " + loaded.getErrorMessage());
-        return;
-    }
-
-    if (! document.canBeRewritten())
-    {
-        lines.add ("WARNING: " + file.getFileName()
-                   + " is not saved as UTF-8 or UTF-16 text, so the tool cannot write it back without "
-                     "damaging its characters. Its favorites are skipped and the file is left unchanged.");
         return;
     }
 

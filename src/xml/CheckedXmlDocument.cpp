@@ -34,6 +34,12 @@ bool leadBytesHaveTheirContinuations (const char* text)
     for (auto* p = reinterpret_cast<const unsigned char*> (text); *p != 0;)
     {
         const auto byte = *p++;
+
+        // A continuation byte with no lead before it: JUCE's pointer steps back
+        // over such bytes further than it stepped forward.
+        if ((byte & 0xc0) == 0x80)
+            return false;
+
         const auto announced = byte >= 0xf0 ? 3 : byte >= 0xe0 ? 2 : byte >= 0xc0 ? 1 : 0;
 
         for (int i = 0; i < announced; ++i)

@@ -95,16 +95,6 @@ protected:
         }
     }
 
-    // Where the buttons are in the window (the main component's layout).
-    inline static const juce::Point<int> scanButton{ 70, 25 };
-    inline static const juce::Point<int> generateButton{ 210, 25 };
-
-    juce::Image grabGenerateButton() const
-    {
-        const auto bounds = x11.getScreenBounds (window);
-        return x11.grabScreen ({ bounds.getX() + 140, bounds.getY() + 10, 140, 30 });
-    }
-
     testing_support::Sandbox sandbox;
     testing_support::X11Windows x11;
     juce::ChildProcess app;

@@ -186,6 +186,7 @@ TEST_F (FavoritesScanTest, AtStartUpRemovesWhatInterruptedSavesLeftBesideEitherD
     const auto other = sandbox.writeFile (".config/Kivrel/Host/FXFavorites_backup.xml", "<favorites/>");
 
     component = std::make_unique<MainComponent>();
+    ASSERT_TRUE (testing_support::pumpPendingMessages()); // the start-up steps follow the window
 
     EXPECT_EQ (getLogLines(), (std::vector<juce::String>{
                                   "Removed a temporary file left by an interrupted save: FXFavorites_temp1f2e.xml",
@@ -373,7 +374,7 @@ TEST_F (FavoritesScanTest, AScanOfThousandsListsEachFavoriteOnceInDocumentOrderW
     }
 }
 
-TEST_F (FavoritesScanTest, ADocumentInAnotherEncodingIsSkippedWithAWarningAndNeverRewritten)
+TEST_F (FavoritesScanTest, ADocumentInAnotherEncodingIsSkippedWithTheReasonAndNeverRewritten)
 {
     // Latin-1 bytes: "é" is the single byte 0xE9, which is no UTF-8; read as
     // UTF-8 it swallows the two bytes after it.
@@ -391,7 +392,7 @@ TEST_F (FavoritesScanTest, ADocumentInAnotherEncodingIsSkippedWithAWarningAndNev
 
     const auto lines = getLogLines();
     ASSERT_GE (lines.size(), 2u);
-    EXPECT_EQ (lines[1], "WARNING: FXFavorites.xml is not saved as UTF-8 or UTF-16 text, so the tool cannot write it "
+    EXPECT_EQ (lines[1], "ERROR: FXFavorites.xml is not saved as UTF-8 or UTF-16 text, so the tool cannot write it "
                          "back without damaging its characters. Its favorites are skipped and the file is left "
                          "unchanged.");
     ASSERT_EQ (component->presetsNeedingThumbnails.size(), 1u) << "only the instrument favorite is listed";
@@ -399,11 +400,9 @@ TEST_F (FavoritesScanTest, ADocumentInAnotherEncodingIsSkippedWithAWarningAndNev
 
     // Nothing the run could do writes it: neither a thumbnail saved at once nor the last save.
     FavoritesDocument document;
-    ASSERT_TRUE (document.load (fxFile));
+    EXPECT_FALSE (document.load (fxFile));
     EXPECT_FALSE (document.canBeRewritten());
-    auto entries = document.findPresetsNeedingThumbnails();
-    ASSERT_EQ (entries.size(), 2u);
-    document.recordImagePath (entries[1], "/images/Plain.jpg");
+    EXPECT_TRUE (document.findPresetsNeedingThumbnails().empty());
     EXPECT_FALSE (document.saveRecordedImages());
     EXPECT_FALSE (document.save());
     EXPECT_EQ (testing_support::readBytes (fxFile), before);
