@@ -1,10 +1,53 @@
 #include "FavoritesDocument.h"
 
+#include "xml/CheckedXmlDocument.h"
+
 namespace
 {
 bool isFavoritesFolderFile (const juce::String& presetFile)
 {
     return presetFile.endsWithIgnoreCase (".kxmlf") || presetFile.endsWithIgnoreCase (".kxmli");
+}
+
+bool isHexDigits (const juce::String& text, int maxLength)
+{
+    return text.isNotEmpty() && text.length() <= maxLength && text.containsOnly ("0123456789abcdef");
+}
+
+/** Whether fileName is what writeTo names its temporary file for the document
+    stem.extension: the stem, "_temp", the random number in lower-case hex (one to
+    eight digits), and, when that name was taken, a counter ("_2" after a hex digit
+    that is a digit, "2" after a letter), then the extension.
+*/
+bool isSaveTemporaryName (const juce::String& fileName, const juce::String& stem, const juce::String& extension)
+{
+    const auto prefix = stem + "_temp";
+
+    if (! fileName.startsWith (prefix) || ! fileName.endsWith (extension)
+        || fileName.length() <= prefix.length() + extension.length())
+        return false;
+
+    const auto middle = fileName.substring (prefix.length(), fileName.length() - extension.length());
+
+    if (isHexDigits (middle, 8))
+        return true;
+
+    const auto underscore = middle.indexOfChar ('_');
+
+    if (underscore >= 0)
+    {
+        const auto hex = middle.substring (0, underscore);
+        const auto counter = middle.substring (underscore + 1);
+        return isHexDigits (hex, 8) && juce::CharacterFunctions::isDigit (hex.getLastCharacter())
+               && counter.isNotEmpty() && counter.containsOnly ("0123456789");
+    }
+
+    auto lastLetter = middle.length() - 1;
+
+    while (lastLetter >= 0 && juce::CharacterFunctions::isDigit (middle[lastLetter]))
+        --lastLetter;
+
+    return lastLetter >= 0 && lastLetter < middle.length() - 1 && isHexDigits (middle.substring (0, lastLetter + 1), 8);
 }
 
 // Tag names match in any letter case. XmlElement::hasTagName matches that way
@@ -113,9 +156,16 @@ juce::Result FavoritesDocument::load (const juce::File& file)
         return juce::Result::fail ("Could not read " + name + ": " + path + " - "
                                    + readable.getStatus().getErrorMessage());
 
+    // Text in another encoding would be read with broken characters and, once
+    // written back, stay broken: such a document is neither read nor written.
     rewritable = isCleanText (file);
 
-    juce::XmlDocument parser (file);
+    if (! rewritable)
+        return juce::Result::fail (name
+                                   + " is not saved as UTF-8 or UTF-16 text, so the tool cannot write it back without "
+                                     "damaging its characters. Its favorites are skipped and the file is left unchanged.");
+
+    CheckedXmlDocument parser (file);
     root = parser.getDocumentElement();
 
     if (root == nullptr)
@@ -181,6 +231,24 @@ bool FavoritesDocument::setImagePath (FavoriteEntry& entry, const juce::String& 
     element->setAttribute ("image", imagePath);
     entry.imagePath = imagePath;
     return true;
+}
+
+juce::Array<juce::File> FavoritesDocument::removeInterruptedSaveFiles (const juce::File& documentFile)
+{
+    juce::Array<juce::File> removed;
+    const auto stem = documentFile.getFileNameWithoutExtension();
+    const auto extension = documentFile.getFileExtension();
+
+    for (const auto& entry : juce::RangedDirectoryIterator (documentFile.getParentDirectory(), false,
+                                                            stem + "_temp*" + extension, juce::File::findFiles))
+    {
+        const auto file = entry.getFile();
+
+        if (isSaveTemporaryName (file.getFileName(), stem, extension) && file.deleteFile())
+            removed.add (file);
+    }
+
+    return removed;
 }
 
 juce::Result FavoritesDocument::save()

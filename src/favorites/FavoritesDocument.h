@@ -64,6 +64,13 @@ public:
     */
     juce::Result saveRecordedImages();
 
+    /** Deletes the temporary files that a save of documentFile leaves beside it
+        when the tool is stopped during the save ("<name>_temp<hex>.xml", as
+        juce::XmlElement::writeTo names them, also with the number that
+        File::getNonexistentSibling adds). Returns the files deleted.
+    */
+    static juce::Array<juce::File> removeInterruptedSaveFiles (const juce::File& documentFile);
+
     juce::File documentFile;
     // Shared only with the entries' weak references, which expire when the tree goes.
     std::shared_ptr<juce::XmlElement> root;

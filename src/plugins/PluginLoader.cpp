@@ -1,5 +1,7 @@
 #include "PluginLoader.h"
 
+#include "xml/CheckedXmlDocument.h"
+
 namespace
 {
 /** KnownPluginList reads the cache's tags in any letter case, but asserts on
@@ -79,10 +81,18 @@ void PluginLoader::loadPluginCache()
     if (! cacheFile.existsAsFile())
         return;
 
-    const auto root = juce::XmlDocument (cacheFile).getDocumentElement();
+    CheckedXmlDocument document (cacheFile);
+    const auto root = document.getDocumentElement();
 
     if (root == nullptr)
+    {
+        // Refused like this, the cache is ignored for the session, as a missing one is.
+        if (document.wasRefused())
+            log ("ERROR: Could not parse " + cacheFile.getFileName() + ": " + document.getLastParseError()
+                 + "; the plugin cache is not used");
+
         return;
+    }
 
     useJuceTagNames (*root);
     knownPlugins.recreateFromXml (*root);

@@ -1,5 +1,7 @@
 #include "PresetInfo.h"
 
+#include "xml/CheckedXmlDocument.h"
+
 namespace
 {
 /** The characters of the encoding's own alphabet; whitespace between them is skipped. */
@@ -83,7 +85,7 @@ PresetInfo readPresetFile (const juce::File& presetFile)
         return info;
     }
 
-    juce::XmlDocument document (presetFile);
+    CheckedXmlDocument document (presetFile);
     const auto root = document.getDocumentElement();
 
     if (root == nullptr)

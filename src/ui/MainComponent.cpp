@@ -18,19 +18,11 @@ void scanFavoritesDocument (MainComponent& component, FavoritesDocument& documen
         return;
     }
 
-    // A folder in the document's place, an unreadable or an unparsable document
-    // each say so, with the system's or the parser's reason.
+    // A folder in the document's place, an unreadable document, one in another
+    // encoding and an unparsable one each say so, with the reason.
     if (const auto loaded = document.load (file); loaded.failed())
     {
         lines.add ("ERROR: " + loaded.getErrorMessage());
-        return;
-    }
-
-    if (! document.canBeRewritten())
-    {
-        lines.add ("WARNING: " + file.getFileName()
-                   + " is not saved as UTF-8 or UTF-16 text, so the tool cannot write it back without "
-                     "damaging its characters. Its favorites are skipped and the file is left unchanged.");
         return;
     }
 
@@ -272,11 +264,22 @@ void MainComponent::connectProcessingQueue()
     // Only now, with every line's way to the log connected, does the plugin
     // loader read its cache and exclude list and look for a crash marker: in
     // a later turn of the message loop, so that the window is shown first.
+    // Temporary files that an interrupted save of a favorites document left
+    // beside it go then too.
     juce::MessageManager::callAsync (
         [safeThis = juce::Component::SafePointer<MainComponent> (this)]
         {
-            if (safeThis != nullptr)
-                safeThis->processingQueue.runStartupSteps();
+            if (safeThis == nullptr)
+                return;
+
+            safeThis->processingQueue.runStartupSteps();
+
+            const auto hostDataFolder = PluginLoader::getHostDataFolder();
+
+            for (const auto* name : { "FXFavorites.xml", "InstFavorites.xml" })
+                for (const auto& file :
+                     FavoritesDocument::removeInterruptedSaveFiles (hostDataFolder.getChildFile (name)))
+                    safeThis->appendLog ("Removed a temporary file left by an interrupted save: " + file.getFileName());
         });
 }
 

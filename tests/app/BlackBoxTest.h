@@ -15,6 +15,10 @@ class BlackBoxTest : public ::testing::Test
 protected:
     inline static const juce::String title{ "Kivrel Host Favorites Thumbnail Generator" };
 
+    // Where the buttons are in the window (the main component's layout).
+    inline static const juce::Point<int> scanButton{ 70, 25 };
+    inline static const juce::Point<int> generateButton{ 210, 25 };
+
     /** Starts the application and waits for its settled main window; use with
         ASSERT_NO_FATAL_FAILURE.
     */
@@ -47,25 +51,39 @@ protected:
         return false;
     }
 
+    juce::Image grabGenerateButton() const
+    {
+        const auto bounds = x11.getScreenBounds (window);
+        return x11.grabScreen ({ bounds.getX() + 140, bounds.getY() + 10, 140, 30 });
+    }
+
+    /** Presses "Scan for Presets" until "Generate Thumbnails" is drawn enabled,
+        which it is once a scan has listed favorites. Returns whether it was.
+    */
+    bool scanUntilGenerationIsEnabled()
+    {
+        const auto disabledGenerate = grabGenerateButton();
+
+        return clickUntil (scanButton,
+                           [&]
+                           {
+                               const auto now = grabGenerateButton();
+
+                               for (int y = 0; y < now.getHeight(); ++y)
+                                   for (int x = 0; x < now.getWidth(); ++x)
+                                       if (now.getPixelAt (x, y) != disabledGenerate.getPixelAt (x, y))
+                                           return true;
+
+                               return false;
+                           });
+    }
+
     /** Presses "Scan for Presets", then "Generate Thumbnails" once it is drawn
         enabled, until runStarted holds. Returns whether it held.
     */
     bool scanThenGenerate (const std::function<bool()>& runStarted)
     {
-        const auto disabledGenerate = grabGenerateButton();
-        const auto generateLooksDifferent = [&]
-        {
-            const auto now = grabGenerateButton();
-
-            for (int y = 0; y < now.getHeight(); ++y)
-                for (int x = 0; x < now.getWidth(); ++x)
-                    if (now.getPixelAt (x, y) != disabledGenerate.getPixelAt (x, y))
-                        return true;
-
-            return false;
-        };
-
-        return clickUntil (scanButton, generateLooksDifferent) && clickUntil (generateButton, runStarted);
+        return scanUntilGenerationIsEnabled() && clickUntil (generateButton, runStarted);
     }
 
     void TearDown() override
@@ -75,16 +93,6 @@ protected:
             app.kill();
             testing_support::pumpUntil ([this] { return x11.findWindowsByTitle (title).empty(); });
         }
-    }
-
-    // Where the buttons are in the window (the main component's layout).
-    inline static const juce::Point<int> scanButton{ 70, 25 };
-    inline static const juce::Point<int> generateButton{ 210, 25 };
-
-    juce::Image grabGenerateButton() const
-    {
-        const auto bounds = x11.getScreenBounds (window);
-        return x11.grabScreen ({ bounds.getX() + 140, bounds.getY() + 10, 140, 30 });
     }
 
     testing_support::Sandbox sandbox;

@@ -177,16 +177,76 @@ TEST_F (FavoritesDocumentTest, ADocumentThatDoesNotParseIsLoadedWithoutATreeAndN
     ASSERT_TRUE (document.load (writeDocument (R"(<favorites><kvrgroup><kvrpreset file="/p/A.preset"/>)"
                                                R"(</kvrgroup></favorites>)")));
 
-    const auto broken = writeDocument ("<favorites><kvrgroup>not closed", "InstFavorites.xml");
-    const auto before = testing_support::readBytes (broken);
+    const struct
+    {
+        const char* situation;
+        juce::String text;
+        juce::String reason;
+    } cases[] = {
+        { "unclosed tags", "<favorites><kvrgroup>not closed", "unmatched tags" },
+        { "40000 levels", "<favorites><kvrgroup>" + juce::String::repeatedString ("<kvrpreset file=\"/p/A\">", 40000),
+          "nested deeper than 256 levels" },
+    };
 
-    EXPECT_FALSE (document.load (broken));
-    EXPECT_EQ (document.documentFile, broken);
-    EXPECT_EQ (document.root, nullptr);
-    EXPECT_TRUE (document.findPresetsNeedingThumbnails().empty());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.situation);
+        const auto broken = writeDocument (c.text, "InstFavorites.xml");
+        const auto before = testing_support::readBytes (broken);
 
-    EXPECT_FALSE (document.save());
-    EXPECT_EQ (testing_support::readBytes (broken), before);
+        const auto loaded = document.load (broken);
+        EXPECT_TRUE (loaded.failed());
+        EXPECT_TRUE (loaded.getErrorMessage().endsWith (" - " + c.reason)) << loaded.getErrorMessage();
+        EXPECT_EQ (document.documentFile, broken);
+        EXPECT_EQ (document.root, nullptr);
+        EXPECT_TRUE (document.findPresetsNeedingThumbnails().empty());
+
+        EXPECT_FALSE (document.save());
+        EXPECT_EQ (testing_support::readBytes (broken), before);
+    }
+}
+
+TEST_F (FavoritesDocumentTest, RemovesOnlyTheTemporaryFilesThatItsSavesLeaveBesideIt)
+{
+    const auto document = writeDocument ("<favorites/>");
+    const auto folder = document.getParentDirectory();
+
+    // The name that a save of this document gives its temporary file right now.
+    const juce::TemporaryFile currentSave (document);
+    ASSERT_TRUE (currentSave.getFile().create());
+
+    const juce::StringArray leftovers{ "FXFavorites_temp1a2b3c4d.xml", "FXFavorites_temp0.xml",
+                                       "FXFavorites_temp5f3_2.xml", "FXFavorites_tempabc12.xml" };
+    const juce::StringArray kept{ "FXFavorites_temp.xml",       "FXFavorites_temp123456789.xml",
+                                  "FXFavorites_tempXYZ.xml",    "FXFavorites_temp1a2b.xml.bak",
+                                  "InstFavorites_temp1a2b.xml", ".FXFavorites_temp1a2b.xml",
+                                  "FXFavorites_temp1a2b.txt",   "FXFavorites_temp12_.xml",
+                                  "FXFavorites_temp5f_2.xml",   "fxfavorites_temp1a2b.xml",
+                                  "FXFavorites_temp1A2B.xml" };
+
+    for (const auto& name : leftovers)
+        ASSERT_TRUE (folder.getChildFile (name).create());
+    for (const auto& name : kept)
+        ASSERT_TRUE (folder.getChildFile (name).create());
+    ASSERT_TRUE (folder.getChildFile ("FXFavorites_temp99.xml").createDirectory());
+
+    juce::StringArray removed;
+
+    for (const auto& file : FavoritesDocument::removeInterruptedSaveFiles (document))
+        removed.add (file.getFileName());
+
+    removed.sort (false);
+    auto expected = leftovers;
+    expected.add (currentSave.getFile().getFileName());
+    expected.sort (false);
+    EXPECT_EQ (removed, expected);
+
+    for (const auto& name : expected)
+        EXPECT_FALSE (folder.getChildFile (name).exists()) << name;
+    for (const auto& name : kept)
+        EXPECT_TRUE (folder.getChildFile (name).existsAsFile()) << name;
+    EXPECT_TRUE (folder.getChildFile ("FXFavorites_temp99.xml").isDirectory());
+    EXPECT_TRUE (document.existsAsFile());
 }
 
 TEST_F (FavoritesDocumentTest, SetImagePathChangesOnlyTheElementInMemory)

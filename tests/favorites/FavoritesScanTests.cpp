@@ -23,6 +23,9 @@ const char* const fxDocument = R"(<favorites>
   </kvrgroup>
 </favorites>)";
 
+// An effect document nested far deeper than the parser can take.
+const juce::String deepDocument = "<favorites><kvrgroup>" + juce::String::repeatedString ("<kvrpreset>", 40000);
+
 const char* const instDocument = R"(<favorites>
   <kvrgroup name="Leads"><kvrpreset name="Bright" file="/presets/Bright Lead.old.preset"/></kvrgroup>
 </favorites>)";
@@ -124,6 +127,12 @@ TEST_F (FavoritesScanTest, LogsCountsAndEnablesGenerationForEachSituation)
           { "Scanning: $HOST", "ERROR: Could not parse FXFavorites.xml: $HOST/FXFavorites.xml - no XML element found",
             "", "=== Instrument Favorites: Found 1 presets needing thumbnails ===", "",
             "  - Bright Lead.old (no thumbnail path set)", "Ready to generate thumbnails" } },
+        { "the effect document is nested too deeply, the instrument document is valid",
+          deepDocument.toRawUTF8(),
+          instDocument,
+          { "Scanning: $HOST", "ERROR: Could not parse FXFavorites.xml: $HOST/FXFavorites.xml - nested deeper than 256 levels", "",
+            "=== Instrument Favorites: Found 1 presets needing thumbnails ===", "",
+            "  - Bright Lead.old (no thumbnail path set)", "Ready to generate thumbnails" } },
         { "the instrument document is not XML, the effect document is missing",
           notThere,
           "<favorites><kvrgroup>",
@@ -170,6 +179,24 @@ TEST_F (FavoritesScanTest, LogsCountsAndEnablesGenerationForEachSituation)
         EXPECT_FALSE (component->stopButton.isEnabled());
         EXPECT_EQ (component->progress, 0.0);
     }
+}
+
+TEST_F (FavoritesScanTest, AtStartUpRemovesWhatInterruptedSavesLeftBesideEitherDocument)
+{
+    const auto host = sandbox.getHostDataFolder();
+    const auto fxLeftover = sandbox.writeFile (".config/Kivrel/Host/FXFavorites_temp1f2e.xml", "<favorites");
+    const auto instLeftover = sandbox.writeFile (".config/Kivrel/Host/InstFavorites_temp7_2.xml", "");
+    const auto other = sandbox.writeFile (".config/Kivrel/Host/FXFavorites_backup.xml", "<favorites/>");
+
+    component = std::make_unique<MainComponent>();
+    ASSERT_TRUE (testing_support::pumpPendingMessages()); // the start-up steps follow the window
+
+    EXPECT_EQ (getLogLines(), (std::vector<juce::String>{
+                                  "Removed a temporary file left by an interrupted save: FXFavorites_temp1f2e.xml",
+                                  "Removed a temporary file left by an interrupted save: InstFavorites_temp7_2.xml" }));
+    EXPECT_FALSE (fxLeftover.exists());
+    EXPECT_FALSE (instLeftover.exists());
+    EXPECT_TRUE (other.existsAsFile());
 }
 
 TEST_F (FavoritesScanTest, ListsEffectFavoritesFirstEachPointingIntoItsOwnDocument)
@@ -353,7 +380,7 @@ TEST_F (FavoritesScanTest, AScanOfThousandsListsEachFavoriteOnceInDocumentOrderW
     }
 }
 
-TEST_F (FavoritesScanTest, ADocumentInAnotherEncodingIsSkippedWithAWarningAndNeverRewritten)
+TEST_F (FavoritesScanTest, ADocumentInAnotherEncodingIsSkippedWithTheReasonAndNeverRewritten)
 {
     // Latin-1 bytes: "é" is the single byte 0xE9, which is no UTF-8; read as
     // UTF-8 it swallows the two bytes after it.
@@ -371,7 +398,7 @@ TEST_F (FavoritesScanTest, ADocumentInAnotherEncodingIsSkippedWithAWarningAndNev
 
     const auto lines = getLogLines();
     ASSERT_GE (lines.size(), 2u);
-    EXPECT_EQ (lines[1], "WARNING: FXFavorites.xml is not saved as UTF-8 or UTF-16 text, so the tool cannot write it "
+    EXPECT_EQ (lines[1], "ERROR: FXFavorites.xml is not saved as UTF-8 or UTF-16 text, so the tool cannot write it "
                          "back without damaging its characters. Its favorites are skipped and the file is left "
                          "unchanged.");
     ASSERT_EQ (component->presetsNeedingThumbnails.size(), 1u) << "only the instrument favorite is listed";
@@ -379,11 +406,9 @@ TEST_F (FavoritesScanTest, ADocumentInAnotherEncodingIsSkippedWithAWarningAndNev
 
     // Nothing the run could do writes it: neither a thumbnail saved at once nor the last save.
     FavoritesDocument document;
-    ASSERT_TRUE (document.load (fxFile));
+    EXPECT_FALSE (document.load (fxFile));
     EXPECT_FALSE (document.canBeRewritten());
-    auto entries = document.findPresetsNeedingThumbnails();
-    ASSERT_EQ (entries.size(), 2u);
-    document.recordImagePath (entries[1], "/images/Plain.jpg");
+    EXPECT_TRUE (document.findPresetsNeedingThumbnails().empty());
     EXPECT_FALSE (document.saveRecordedImages());
     EXPECT_FALSE (document.save());
     EXPECT_EQ (testing_support::readBytes (fxFile), before);

@@ -59,6 +59,17 @@ TEST_F (PluginCacheTest, ACacheFileThatIsNotXmlGivesAnEmptyCacheWithoutALogLine)
     }
 }
 
+TEST_F (PluginCacheTest, ACacheNestedTooDeeplyIsIgnoredWithItsReasonAndLeftUntouched)
+{
+    const auto text = juce::String ("<KNOWNPLUGINS>") + twoPlugins
+                      + juce::String::repeatedString ("<PLUGIN name=\"Deep\" format=\"VST\">", 100000);
+
+    EXPECT_EQ (loadCache (text), juce::StringArray ("ERROR: Could not parse scannedplugins.xml: nested deeper than "
+                                                    "256 levels; the plugin cache is not used"));
+    EXPECT_EQ (loader.getKnownPlugins().getNumTypes(), 0);
+    EXPECT_EQ (cacheFile().loadFileAsString(), text);
+}
+
 TEST_F (PluginCacheTest, AnotherRootElementGivesAnEmptyCacheAndReportsZeroPlugins)
 {
     EXPECT_EQ (loadCache (juce::String ("<PLUGINLIST>") + twoPlugins + "</PLUGINLIST>"),

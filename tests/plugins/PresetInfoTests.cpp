@@ -109,6 +109,9 @@ std::vector<PresetCase> presetCases()
           "", "", "Empty", {}, none, "Failed to parse XML: not enough input" },
         { "unmatched tags", "presets/Broken.xml", withText ("<Preset pluginPath=\"/p/Synth.so\"><Child></Preset>"),
           "", "", "Broken", {}, none, "Failed to parse XML: unmatched tags" },
+        { "nested 100000 levels deep", "presets/Deep.xml",
+          withText (juce::String::repeatedString ("<Preset pluginPath=\"/p/Synth.so\">", 100000)),
+          "", "", "Deep", {}, none, "Failed to parse XML: nested deeper than 256 levels" },
         { "a UTF-16 file with a byte-order mark", "presets/Wide.xml", utf16,
           utf8 ("/opt/Plugins/Ünïcode.so"), utf8 ("Ünï"), "Wide", {}, valid, "" },
 

@@ -1,0 +1,45 @@
+// The AudioUnit identifier parser on any text, with a cache that holds a few
+// AudioUnit descriptions to match against.
+#include "FuzzSupport.h"
+#include "plugins/PluginLoader.h"
+
+namespace
+{
+PluginLoader& getLoaderWithCache()
+{
+    static auto* loader = []
+    {
+        fuzz_support::getScratchFolder();
+        PluginLoader::getHostDataFolder().createDirectory();
+        PluginLoader::getHostDataFolder()
+            .getChildFile ("scannedplugins.xml")
+            .replaceWithText ("<KNOWNPLUGINS>"
+                              "<PLUGIN name=\"Delay\" format=\"AudioUnit\" file=\"AudioUnit:Effects/aufx,dely,appl\"/>"
+                              "<PLUGIN name=\"Synth\" format=\"AudioUnit\" file=\"AudioUnit:Synths/aumu,syn1,kvrl\"/>"
+                              "<PLUGIN name=\"Other\" format=\"VST3\" file=\"/p/Other.vst3\"/>"
+                              "</KNOWNPLUGINS>");
+        auto* made = new PluginLoader(); // one for the process, as in the tool
+        made->loadPluginCache();
+        return made;
+    }();
+
+    return *loader;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    auto& loader = getLoaderWithCache();
+
+    // Identifiers come from parsed documents, whose text is valid UTF-8.
+    if (! juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (data), (int) size))
+        return 0;
+    const auto identifier = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
+
+    juce::PluginDescription description;
+
+    if (loader.findAudioUnit (identifier, description) && description.pluginFormatName != "AudioUnit")
+        __builtin_trap();
+
+    return 0;
+}
