@@ -232,9 +232,13 @@ private:
                     if (juce::CharacterFunctions::getHexDigitValue (input[0]) < 0 || ++numChars > 8)
                     {
                         // The parser steps over the offending character, even
-                        // when it is the end of the text.
+                        // when it is the end of the text; the walk stops there.
                         if (input[0] == 0)
+                        {
                             verdict = Verdict::endsInsideCharacterReference;
+                            outOfData = true;
+                            return {};
+                        }
 
                         break;
                     }
