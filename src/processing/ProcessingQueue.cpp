@@ -1,9 +1,8 @@
 #include "ProcessingQueue.h"
+#include "RunTiming.h"
 
 namespace
 {
-constexpr int delayBetweenFavoritesMs = 100;
-
 juce::String getPresetDisplayName (const juce::String& presetFile)
 {
     return juce::File (presetFile).getFileNameWithoutExtension();
@@ -219,7 +218,7 @@ void ProcessingQueue::timerCallback()
     if (editor != nullptr)
         editor->repaint();
 
-    if (renderTicks >= 40)
+    if (renderTicks >= RunTiming::renderTicks)
     {
         stopTimer();
         captureAndSave();
@@ -264,7 +263,7 @@ void ProcessingQueue::finishCurrent (bool success, const juce::String& errorMess
     ++currentIndex;
     state = State::Idle;
 
-    juce::Timer::callAfterDelay (delayBetweenFavoritesMs,
+    juce::Timer::callAfterDelay (RunTiming::delayBetweenFavoritesMs,
                                  [weakThis = juce::WeakReference<ProcessingQueue> (this), run = runId]
                                  {
                                      if (weakThis != nullptr && weakThis->running && weakThis->runId == run)

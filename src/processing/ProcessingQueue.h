@@ -8,7 +8,7 @@
 
 /** Drives thumbnail generation: works through a list of favorites one at a
     time, loading each preset's plugin, showing its editor in a window of its
-    own, letting it render for 40 ticks of 50 ms, capturing the window and
+    own, letting it render for about two seconds (RunTiming.h), capturing the window and
     writing a 600 by 300 JPEG. When the list is done both favorites documents
     are saved.
 

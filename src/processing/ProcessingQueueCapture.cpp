@@ -1,12 +1,8 @@
 #include "ProcessingQueue.h"
+#include "RunTiming.h"
 #include "ScreenCapture.h"
 #include "ThumbnailFile.h"
 #include "ThumbnailImage.h"
-
-namespace
-{
-constexpr int renderTickIntervalMs = 50;
-} // namespace
 
 ProcessingQueue::PluginEditorWindow::PluginEditorWindow (const juce::String& title, juce::AudioProcessorEditor& editor)
     : DocumentWindow (title, juce::Colours::black, 0, true)
@@ -51,7 +47,7 @@ void ProcessingQueue::showEditor()
 
     state = State::WaitingForEditor;
     renderTicks = 0;
-    startTimer (renderTickIntervalMs);
+    startTimer (RunTiming::renderTickIntervalMs);
 }
 
 void ProcessingQueue::captureAndSave()
