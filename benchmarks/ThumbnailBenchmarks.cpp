@@ -1,4 +1,5 @@
 #include "favorites/FavoritesDocument.h"
+#include "host/HostDataFolder.h"
 #include "processing/ProcessingQueue.h"
 #include "processing/ScreenCapture.h"
 #include "processing/ThumbnailFile.h"
@@ -60,7 +61,7 @@ void WriteThumbnailFile (benchmark::State& state)
 {
     testing_support::Sandbox sandbox;
     const auto thumbnail = makeThumbnailImage (makeFrame ((int) state.range (0), (int) state.range (1)));
-    const auto target = getThumbnailFolder().getChildFile ("Bench.jpg");
+    const auto target = HostDataFolder::getThumbnailFolder().getChildFile ("Bench.jpg");
 
     for (auto _ : state)
         benchmark::DoNotOptimize (writeThumbnailFile (thumbnail, target));
@@ -71,7 +72,7 @@ void ThumbnailPath (benchmark::State& state)
 {
     testing_support::Sandbox sandbox;
     const auto frame = makeFrame ((int) state.range (0), (int) state.range (1));
-    const auto target = getThumbnailFolder().getChildFile ("Bench.jpg");
+    const auto target = HostDataFolder::getThumbnailFolder().getChildFile ("Bench.jpg");
 
     for (auto _ : state)
         benchmark::DoNotOptimize (writeThumbnailFile (makeThumbnailImage (frame), target));

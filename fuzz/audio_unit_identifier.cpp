@@ -1,6 +1,7 @@
 // The AudioUnit identifier parser on any text, with a cache that holds a few
 // AudioUnit descriptions to match against.
 #include "FuzzSupport.h"
+#include "host/HostDataFolder.h"
 #include "plugins/PluginLoader.h"
 
 namespace
@@ -10,8 +11,8 @@ PluginLoader& getLoaderWithCache()
     static auto* loader = []
     {
         fuzz_support::getScratchFolder();
-        PluginLoader::getHostDataFolder().createDirectory();
-        PluginLoader::getHostDataFolder()
+        HostDataFolder::get().createDirectory();
+        HostDataFolder::get()
             .getChildFile ("scannedplugins.xml")
             .replaceWithText ("<KNOWNPLUGINS>"
                               "<PLUGIN name=\"Delay\" format=\"AudioUnit\" file=\"AudioUnit:Effects/aufx,dely,appl\"/>"

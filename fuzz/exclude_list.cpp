@@ -1,5 +1,6 @@
 // The exclude-list reader on any bytes as "Plugin-Exclude-List.txt".
 #include "FuzzSupport.h"
+#include "host/HostDataFolder.h"
 #include "plugins/PluginLoader.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
@@ -7,7 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     fuzz_support::getScratchFolder();
     static auto* loader = new PluginLoader(); // one for the process, as in the tool
 
-    fuzz_support::writeInput (PluginLoader::getHostDataFolder().getChildFile ("Plugin-Exclude-List.txt"), data, size);
+    fuzz_support::writeInput (HostDataFolder::get().getChildFile ("Plugin-Exclude-List.txt"), data, size);
     loader->loadExcludeList();
 
     // Every entry read is a trimmed line that is not a comment, and is excluded.

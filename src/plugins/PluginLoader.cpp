@@ -1,5 +1,6 @@
 #include "PluginLoader.h"
 
+#include "host/HostDataFolder.h"
 #include "xml/CheckedXmlDocument.h"
 
 namespace
@@ -44,39 +45,9 @@ void PluginLoader::runStartupSteps()
     checkForCrashedPlugin(); // after the list is read, which would otherwise drop what this adds
 }
 
-namespace
-{
-juce::File& hostDataFolderOverride()
-{
-    static juce::File folder;
-    return folder;
-}
-} // namespace
-
-PluginLoader::ScopedHostDataFolderOverride::ScopedHostDataFolderOverride (const juce::File& folder)
-{
-    jassert (hostDataFolderOverride() == juce::File());
-    hostDataFolderOverride() = folder;
-}
-
-PluginLoader::ScopedHostDataFolderOverride::~ScopedHostDataFolderOverride()
-{
-    hostDataFolderOverride() = juce::File();
-}
-
-juce::File PluginLoader::getHostDataFolder()
-{
-    if (hostDataFolderOverride() != juce::File())
-        return hostDataFolderOverride();
-
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("Kivrel")
-        .getChildFile ("Host");
-}
-
 void PluginLoader::loadPluginCache()
 {
-    const auto cacheFile = getHostDataFolder().getChildFile ("scannedplugins.xml");
+    const auto cacheFile = HostDataFolder::getPluginCacheFile();
 
     if (! cacheFile.existsAsFile())
         return;

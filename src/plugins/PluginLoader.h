@@ -32,25 +32,6 @@ public:
     */
     void runStartupSteps();
 
-    /** The host's data folder: <user application data>/Kivrel/Host, computed afresh. */
-    static juce::File getHostDataFolder();
-
-    /** While one exists, getHostDataFolder() returns the given folder. This is
-        the test suite's way to keep every test off the user's own host data on
-        every platform (on Windows the data folder comes from the shell, not from
-        the environment); the tool itself offers no way to move the folder.
-        Created and destroyed on the message thread; they do not nest.
-    */
-    class ScopedHostDataFolderOverride final
-    {
-    public:
-        explicit ScopedHostDataFolderOverride (const juce::File& folder);
-        ~ScopedHostDataFolderOverride();
-
-    private:
-        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScopedHostDataFolderOverride)
-    };
-
     /** Resolves the plugin a preset names and creates its instance at 44100 Hz
         with blocks of 512 samples. onLoaded is called once, before this returns.
 

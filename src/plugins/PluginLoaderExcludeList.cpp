@@ -1,17 +1,9 @@
 #include "PluginLoader.h"
 
+#include "host/HostDataFolder.h"
+
 namespace
 {
-juce::File getExcludeListFile()
-{
-    return PluginLoader::getHostDataFolder().getChildFile ("Plugin-Exclude-List.txt");
-}
-
-juce::File getCrashMarkerFile()
-{
-    return PluginLoader::getHostDataFolder().getChildFile ("ThumbnailGenerator-Loading.txt");
-}
-
 /** The most of a crash marker that is ever read: far more than any plugin path,
     and little enough that a marker of any size cannot hold start-up back.
 */
@@ -62,7 +54,7 @@ void PluginLoader::loadExcludeList()
 {
     excludedPlugins.clear();
 
-    const auto listFile = getExcludeListFile();
+    const auto listFile = HostDataFolder::getExcludeListFile();
 
     if (! listFile.existsAsFile())
         return;
@@ -78,7 +70,7 @@ void PluginLoader::loadExcludeList()
 
 void PluginLoader::checkForCrashedPlugin()
 {
-    const auto marker = getCrashMarkerFile();
+    const auto marker = HostDataFolder::getCrashMarkerFile();
 
     if (! marker.existsAsFile())
         return;
@@ -115,7 +107,7 @@ void PluginLoader::addToExcludeList (const juce::String& entry)
 
     excludedPlugins.add (entry);
 
-    const auto listFile = getExcludeListFile();
+    const auto listFile = HostDataFolder::getExcludeListFile();
     listFile.getParentDirectory().createDirectory();
 
     // A folder in the list's place is never replaced by the list (some file
@@ -144,12 +136,12 @@ void PluginLoader::addToExcludeList (const juce::String& entry)
 
 void PluginLoader::writeCrashMarker (const juce::String& text)
 {
-    const auto marker = getCrashMarkerFile();
+    const auto marker = HostDataFolder::getCrashMarkerFile();
     marker.getParentDirectory().createDirectory();
     marker.replaceWithText (text);
 }
 
 void PluginLoader::deleteCrashMarker()
 {
-    getCrashMarkerFile().deleteFile();
+    HostDataFolder::getCrashMarkerFile().deleteFile();
 }

@@ -1,6 +1,6 @@
 #include "ThumbnailFile.h"
 
-#include "plugins/PluginLoader.h"
+#include "host/HostDataFolder.h"
 
 namespace
 {
@@ -10,14 +10,9 @@ juce::String makeSafeFileName (const juce::String& name)
 }
 } // namespace
 
-juce::File getThumbnailFolder()
-{
-    return PluginLoader::getHostDataFolder().getChildFile ("Images").getChildFile ("Favorites");
-}
-
 juce::File makeThumbnailFile (const juce::String& presetName)
 {
-    const auto folder = getThumbnailFolder();
+    const auto folder = HostDataFolder::getThumbnailFolder();
     auto candidate = folder.getChildFile (makeSafeFileName (presetName) + ".jpg");
 
     for (int n = 1; candidate.existsAsFile(); ++n)

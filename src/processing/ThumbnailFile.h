@@ -2,12 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-/** Where new thumbnails go: <host data folder>/Images/Favorites, computed afresh.
-    The folder is not created here.
-*/
-juce::File getThumbnailFolder();
-
-/** A free file name for a new thumbnail of the named preset in getThumbnailFolder():
+/** A free file name for a new thumbnail of the named preset in the host data
+    folder's thumbnail folder (which is not created here):
     the name with \ / : * ? " < > | replaced by "_", then ".jpg"; when that file
     exists, the first of name_1.jpg, name_2.jpg ... that does not.
 */

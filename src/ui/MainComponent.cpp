@@ -1,6 +1,6 @@
 #include "MainComponent.h"
 
-#include "plugins/PluginLoader.h"
+#include "host/HostDataFolder.h"
 
 #include <BinaryData.h>
 
@@ -167,13 +167,13 @@ void MainComponent::scanForPresets()
     presetsNeedingThumbnails.clear();
     logDisplay.clear(); // also clears the undo history
 
-    const auto hostDataFolder = PluginLoader::getHostDataFolder();
+    const auto hostDataFolder = HostDataFolder::get();
 
     juce::StringArray lines ("Scanning: " + hostDataFolder.getFullPathName());
 
-    scanFavoritesDocument (*this, fxFavorites, hostDataFolder.getChildFile ("FXFavorites.xml"), "FX Favorites", lines);
-    scanFavoritesDocument (*this, instFavorites, hostDataFolder.getChildFile ("InstFavorites.xml"),
-                           "Instrument Favorites", lines);
+    scanFavoritesDocument (*this, fxFavorites, HostDataFolder::getFxFavoritesFile(), "FX Favorites", lines);
+    scanFavoritesDocument (*this, instFavorites, HostDataFolder::getInstrumentFavoritesFile(), "Instrument Favorites",
+                           lines);
 
     presetCountLabel.setText ("Presets needing thumbnails: " + juce::String ((int) presetsNeedingThumbnails.size()),
                               juce::dontSendNotification);
@@ -274,11 +274,9 @@ void MainComponent::connectProcessingQueue()
 
             safeThis->processingQueue.runStartupSteps();
 
-            const auto hostDataFolder = PluginLoader::getHostDataFolder();
-
-            for (const auto* name : { "FXFavorites.xml", "InstFavorites.xml" })
-                for (const auto& file :
-                     FavoritesDocument::removeInterruptedSaveFiles (hostDataFolder.getChildFile (name)))
+            for (const auto& document :
+                 { HostDataFolder::getFxFavoritesFile(), HostDataFolder::getInstrumentFavoritesFile() })
+                for (const auto& file : FavoritesDocument::removeInterruptedSaveFiles (document))
                     safeThis->appendLog ("Removed a temporary file left by an interrupted save: " + file.getFileName());
         });
 }

@@ -1,4 +1,5 @@
 #include "PluginTestSupport.h"
+#include "host/HostDataFolder.h"
 #include "support/Sandbox.h"
 
 #include <gtest/gtest.h>
@@ -12,12 +13,12 @@ namespace
 {
 juce::File listFile()
 {
-    return PluginLoader::getHostDataFolder().getChildFile ("Plugin-Exclude-List.txt");
+    return HostDataFolder::get().getChildFile ("Plugin-Exclude-List.txt");
 }
 
 juce::File markerFile()
 {
-    return PluginLoader::getHostDataFolder().getChildFile ("ThumbnailGenerator-Loading.txt");
+    return HostDataFolder::get().getChildFile ("ThumbnailGenerator-Loading.txt");
 }
 
 /** Writes raw text (no line-end conversion) into the host data folder. */
@@ -250,7 +251,7 @@ TEST (ExcludeList, AListThatCannotBeWrittenIsReportedAndTheEntryStaysInMemory)
     } cases[] = {
         { "the list path is a folder that is not empty",
           [] { writeRaw (listFile().getChildFile ("keeps-the-folder"), "x"); } },
-        { "the host data folder is a file", [] { writeRaw (PluginLoader::getHostDataFolder(), "not a folder"); } },
+        { "the host data folder is a file", [] { writeRaw (HostDataFolder::get(), "not a folder"); } },
     };
 
     for (const auto& c : cases)

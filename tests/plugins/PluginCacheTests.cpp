@@ -1,4 +1,5 @@
 #include "PluginTestSupport.h"
+#include "host/HostDataFolder.h"
 #include "support/Sandbox.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ namespace
 {
 juce::File cacheFile()
 {
-    return PluginLoader::getHostDataFolder().getChildFile ("scannedplugins.xml");
+    return HostDataFolder::get().getChildFile ("scannedplugins.xml");
 }
 
 const char* const twoPlugins = "<PLUGIN name=\"Alpha\" format=\"VST3\" file=\"/p/Alpha.vst3\" uniqueId=\"1\"/>"

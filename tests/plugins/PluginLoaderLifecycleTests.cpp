@@ -1,4 +1,5 @@
 #include "PluginTestSupport.h"
+#include "host/HostDataFolder.h"
 #include "support/Sandbox.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@ namespace
 {
 juce::File markerFile()
 {
-    return PluginLoader::getHostDataFolder().getChildFile ("ThumbnailGenerator-Loading.txt");
+    return HostDataFolder::get().getChildFile ("ThumbnailGenerator-Loading.txt");
 }
 
 /** A plugin instance that records what happens to it and to its editor. */
@@ -237,16 +238,16 @@ TEST (PluginLoaderLifecycle, DestructionUnloadsEditorFirstThenDeletesTheMarker)
 // the loader itself.
 TEST (PluginLoaderLifecycle, TheHostDataFolderIsTheSandboxsWhileOneLivesAndTheUsersOwnOtherwise)
 {
-    const auto usersOwn = PluginLoader::getHostDataFolder();
+    const auto usersOwn = HostDataFolder::get();
     EXPECT_EQ (usersOwn,
                juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Kivrel/Host"));
 
     {
         const testing_support::Sandbox sandbox;
-        EXPECT_EQ (PluginLoader::getHostDataFolder(), sandbox.getHostDataFolder());
+        EXPECT_EQ (HostDataFolder::get(), sandbox.getHostDataFolder());
         EXPECT_TRUE (sandbox.getHostDataFolder().isAChildOf (sandbox.getHome()));
         EXPECT_EQ (markerFile().getParentDirectory(), sandbox.getHostDataFolder());
     }
 
-    EXPECT_EQ (PluginLoader::getHostDataFolder(), usersOwn);
+    EXPECT_EQ (HostDataFolder::get(), usersOwn);
 }

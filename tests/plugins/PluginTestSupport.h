@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/HostDataFolder.h"
 #include "plugins/PluginLoader.h"
 
 #include <ostream>
@@ -64,7 +65,7 @@ inline juce::File writeCacheFile (const std::vector<juce::PluginDescription>& in
     for (const auto& description : inCacheOrder)
         list.addType (description);
 
-    const auto file = PluginLoader::getHostDataFolder().getChildFile ("scannedplugins.xml");
+    const auto file = HostDataFolder::get().getChildFile ("scannedplugins.xml");
     file.getParentDirectory().createDirectory();
     list.createXml()->writeTo (file);
     return file;

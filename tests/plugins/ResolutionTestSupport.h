@@ -5,6 +5,7 @@
 // of a load, and a plugin format that only records what it is asked.
 
 #include "PluginTestSupport.h"
+#include "host/HostDataFolder.h"
 #include "testplugins/PluginHosting.h"
 
 #include <vector>
@@ -16,12 +17,12 @@ inline const juce::String noMarker ("<no marker>");
 
 inline juce::File markerFile()
 {
-    return PluginLoader::getHostDataFolder().getChildFile ("ThumbnailGenerator-Loading.txt");
+    return HostDataFolder::get().getChildFile ("ThumbnailGenerator-Loading.txt");
 }
 
 inline juce::File excludeListFile()
 {
-    return PluginLoader::getHostDataFolder().getChildFile ("Plugin-Exclude-List.txt");
+    return HostDataFolder::get().getChildFile ("Plugin-Exclude-List.txt");
 }
 
 /** The crash marker's exact text, or noMarker. */

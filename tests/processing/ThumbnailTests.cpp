@@ -1,3 +1,4 @@
+#include "host/HostDataFolder.h"
 #include "processing/ThumbnailFile.h"
 #include "processing/ThumbnailImage.h"
 #include "support/Sandbox.h"
@@ -78,7 +79,7 @@ TEST (ThumbnailFile, ReplacesTheNineUnsafeCharactersInTheHostsImagesFolder)
     testing_support::Sandbox sandbox;
     const auto folder = sandbox.getHostDataFolder().getChildFile ("Images").getChildFile ("Favorites");
 
-    EXPECT_EQ (getThumbnailFolder(), folder);
+    EXPECT_EQ (HostDataFolder::getThumbnailFolder(), folder);
     EXPECT_FALSE (folder.exists()) << "asking for the folder must not create it";
 
     EXPECT_EQ (makeThumbnailFile ("Bass: Low/High"), folder.getChildFile ("Bass_ Low_High.jpg"));
@@ -94,7 +95,7 @@ TEST (ThumbnailFile, ReplacesTheNineUnsafeCharactersInTheHostsImagesFolder)
 TEST (ThumbnailFile, NumbersTheNameUntilItIsFree)
 {
     testing_support::Sandbox sandbox;
-    const auto folder = getThumbnailFolder();
+    const auto folder = HostDataFolder::getThumbnailFolder();
     folder.createDirectory();
 
     EXPECT_EQ (makeThumbnailFile ("Pad"), folder.getChildFile ("Pad.jpg"));
@@ -109,7 +110,7 @@ TEST (ThumbnailFile, NumbersTheNameUntilItIsFree)
 TEST (ThumbnailFile, AFolderInTheWayKeepsItsNameAndTheWriteFails)
 {
     testing_support::Sandbox sandbox;
-    const auto inTheWay = getThumbnailFolder().getChildFile ("Pad.jpg");
+    const auto inTheWay = HostDataFolder::getThumbnailFolder().getChildFile ("Pad.jpg");
     inTheWay.createDirectory();
 
     const auto target = makeThumbnailFile ("Pad");

@@ -1,4 +1,5 @@
 #include "Sandbox.h"
+#include "host/HostDataFolder.h"
 
 #include <cstdlib>
 
@@ -16,7 +17,7 @@ Sandbox::Sandbox()
     setEnvironmentVariable ("HOME", getHome().getFullPathName());
     setEnvironmentVariable ("XDG_CONFIG_HOME", getHome().getChildFile (".config").getFullPathName());
 
-    hostDataFolder = std::make_unique<PluginLoader::ScopedHostDataFolderOverride> (getHostDataFolder());
+    hostDataFolder = std::make_unique<HostDataFolder::ScopedOverride> (getHostDataFolder());
 }
 
 Sandbox::~Sandbox()

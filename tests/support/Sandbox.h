@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugins/PluginLoader.h"
+#include "host/HostDataFolder.h"
 
 #include <juce_core/juce_core.h>
 
@@ -10,7 +10,7 @@ namespace testing_support
 {
 /** A temporary home folder for one test. While it exists, the host data folder
     of this process is <sandbox>/.config/Kivrel/Host on every platform (through
-    PluginLoader's override), and HOME and XDG_CONFIG_HOME point into the
+    HostDataFolder::ScopedOverride), and HOME and XDG_CONFIG_HOME point into the
     sandbox, so that processes started on Linux use the same folder. The
     previous values come back and the folder is deleted when the sandbox goes.
 */
@@ -31,7 +31,7 @@ public:
 
 private:
     juce::TemporaryFile home;
-    std::unique_ptr<PluginLoader::ScopedHostDataFolderOverride> hostDataFolder;
+    std::unique_ptr<HostDataFolder::ScopedOverride> hostDataFolder;
     juce::String previousHome, previousConfigHome;
     bool hadConfigHome = false;
 

@@ -7,6 +7,7 @@
 // them, so they run only under Wine, in a prefix made for the test run.
 #include "DemoHostFolder.h"
 #include "favorites/FavoritesDocument.h"
+#include "host/HostDataFolder.h"
 #include "painter/PainterPicture.h"
 #include "plugins/PluginLoader.h"
 #include "support/MessageLoop.h"
@@ -160,7 +161,7 @@ protected:
         return false;
     }
 
-    const juce::File host = PluginLoader::getHostDataFolder();
+    const juce::File host = HostDataFolder::get();
     const juce::File home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("thumbgen-user");
     const juce::File marker = host.getChildFile ("ThumbnailGenerator-Loading.txt");
     juce::ChildProcess app;

@@ -1,0 +1,61 @@
+#include "HostDataFolder.h"
+
+namespace
+{
+juce::File& folderOverride()
+{
+    static juce::File folder;
+    return folder;
+}
+} // namespace
+
+juce::File HostDataFolder::get()
+{
+    if (folderOverride() != juce::File())
+        return folderOverride();
+
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Kivrel")
+        .getChildFile ("Host");
+}
+
+juce::File HostDataFolder::getFxFavoritesFile()
+{
+    return get().getChildFile ("FXFavorites.xml");
+}
+
+juce::File HostDataFolder::getInstrumentFavoritesFile()
+{
+    return get().getChildFile ("InstFavorites.xml");
+}
+
+juce::File HostDataFolder::getPluginCacheFile()
+{
+    return get().getChildFile ("scannedplugins.xml");
+}
+
+juce::File HostDataFolder::getExcludeListFile()
+{
+    return get().getChildFile ("Plugin-Exclude-List.txt");
+}
+
+juce::File HostDataFolder::getCrashMarkerFile()
+{
+    return get().getChildFile ("ThumbnailGenerator-Loading.txt");
+}
+
+juce::File HostDataFolder::getThumbnailFolder()
+{
+    return get().getChildFile ("Images").getChildFile ("Favorites");
+}
+
+HostDataFolder::ScopedOverride::ScopedOverride (const juce::File& folder)
+{
+    jassert (folderOverride() == juce::File());
+    folderOverride() = folder;
+}
+
+HostDataFolder::ScopedOverride::~ScopedOverride()
+{
+    folderOverride() = juce::File();
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** The host's data folder, <user application data>/Kivrel/Host, and the files in
+    it that this tool reads and writes. Each call computes the path afresh.
+*/
+class HostDataFolder final
+{
+public:
+    HostDataFolder() = delete;
+
+    /** The folder itself. */
+    static juce::File get();
+
+    /** The favorites documents of effects and of instruments. */
+    static juce::File getFxFavoritesFile();
+    static juce::File getInstrumentFavoritesFile();
+
+    /** The host's plugin cache, read at start-up and extended by scans. */
+    static juce::File getPluginCacheFile();
+
+    /** The plugins that are never loaded, one file path (or name) per line. */
+    static juce::File getExcludeListFile();
+
+    /** Names the plugin whose code is running while it is in place. */
+    static juce::File getCrashMarkerFile();
+
+    /** Where the thumbnails go: Images/Favorites. */
+    static juce::File getThumbnailFolder();
+
+    /** While one exists, get() returns the given folder. This is the test
+        suite's way to keep every test off the user's own host data on every
+        platform (on Windows the data folder comes from the shell, not from the
+        environment); the tool itself offers no way to move the folder.
+        Created and destroyed on the message thread; they do not nest.
+    */
+    class ScopedOverride final
+    {
+    public:
+        explicit ScopedOverride (const juce::File& folder);
+        ~ScopedOverride();
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScopedOverride)
+    };
+};
