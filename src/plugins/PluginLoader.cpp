@@ -30,7 +30,6 @@ PluginLoader::PluginLoader()
 PluginLoader::~PluginLoader()
 {
     unloadPlugin();
-    deleteCrashMarker();
 }
 
 void PluginLoader::runStartupSteps()
@@ -82,7 +81,7 @@ void PluginLoader::unloadPlugin()
 
     // The plugin's code has stopped running for this favorite, its destructor
     // included: the crash marker that loadPlugin wrote goes with it.
-    deleteCrashMarker();
+    crashMarker.reset();
 }
 
 void PluginLoader::log (const juce::String& line) const

@@ -69,8 +69,6 @@ public:
     void checkForCrashedPlugin();
     bool isExcluded (const juce::String& pluginPath) const;
     void addToExcludeList (const juce::String& entry);
-    void writeCrashMarker (const juce::String& text);
-    void deleteCrashMarker();
 
     std::vector<juce::PluginDescription> scanPluginFile (const juce::String& pluginPath);
     bool findAudioUnit (const juce::String& identifier, juce::PluginDescription& description);
@@ -92,7 +90,46 @@ public:
     static constexpr int blockSize = 512;
 
 private:
+    /** The crash marker, naming the plugin file whose code may run while this
+        object lives: written when it is made, removed when it is destroyed. A
+        crash skips the destructor, which is exactly when the marker must stay
+        for the next start.
+    */
+    class ScopedCrashMarker final
+    {
+    public:
+        ScopedCrashMarker (const juce::String& pluginFile, const PluginLoader& loader);
+        ~ScopedCrashMarker();
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScopedCrashMarker)
+    };
+
     void log (const juce::String& line) const;
+
+    /** True, with the log line and the reason for onLoaded, when the entry (a
+        file or a name) is on the exclude list.
+    */
+    bool isRefused (const juce::String& entry, juce::String& error) const;
+
+    /** The description of the plugin that a preset names: by AudioUnit
+        identifier, by name in the cache, or from its file, which is examined
+        under a marker naming it (given in marker). False, with the reason in
+        error, when there is none or it is excluded.
+    */
+    bool findPlugin (const juce::String& pluginPath, const juce::String& pluginName, bool lookUpByName,
+                     std::unique_ptr<ScopedCrashMarker>& marker, juce::PluginDescription& description,
+                     juce::String& error);
+
+    /** The plugin of a file: the one a shell holds under the name, or its first. */
+    bool chooseInFile (const juce::String& pluginPath, const juce::String& pluginName,
+                       juce::PluginDescription& description, juce::String& error);
+
+    /** Makes pluginInstance from the description, with marker naming the
+        description's file from just before.
+    */
+    bool createInstance (const juce::PluginDescription& description, std::unique_ptr<ScopedCrashMarker>& marker,
+                         juce::String& error);
 
     /** The description that a name selects among the candidates, or null; logs
         the matches and the one taken when several match equally well.
@@ -104,6 +141,7 @@ private:
     PluginCache knownPlugins;
     juce::StringArray excludedPlugins;
     bool startupStepsDone = false;
+    std::unique_ptr<ScopedCrashMarker> crashMarker;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PluginLoader)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginLoader)

@@ -134,14 +134,17 @@ void PluginLoader::addToExcludeList (const juce::String& entry)
         log ("ERROR: Failed to write to exclude list file: " + listFile.getFullPathName());
 }
 
-void PluginLoader::writeCrashMarker (const juce::String& text)
+PluginLoader::ScopedCrashMarker::ScopedCrashMarker (const juce::String& pluginFile, const PluginLoader& loader)
 {
     const auto marker = HostDataFolder::getCrashMarkerFile();
     marker.getParentDirectory().createDirectory();
-    marker.replaceWithText (text);
+
+    if (! marker.replaceWithText (pluginFile))
+        loader.log ("ERROR: Could not write the crash marker " + marker.getFullPathName()
+                    + "; a crash while this plugin runs will not exclude it");
 }
 
-void PluginLoader::deleteCrashMarker()
+PluginLoader::ScopedCrashMarker::~ScopedCrashMarker()
 {
     HostDataFolder::getCrashMarkerFile().deleteFile();
 }

@@ -36,6 +36,9 @@ std::vector<const juce::PluginDescription*> findByName (const std::vector<juce::
 juce::String modulePathFor (const juce::String& pluginPath)
 {
 #if JUCE_WINDOWS
+    if (! juce::File::isAbsolutePath (pluginPath))
+        return pluginPath;
+
     const juce::File file (pluginPath);
 
     if (file.hasFileExtension ("vst3") && file.isDirectory())
@@ -169,41 +172,49 @@ const juce::PluginDescription* PluginLoader::chooseByName (const std::vector<juc
     return matches.front();
 }
 
+bool PluginLoader::isRefused (const juce::String& entry, juce::String& error) const
+{
+    if (entry.isEmpty() || ! isExcluded (entry))
+        return false;
+
+    log ("SKIPPED (excluded): " + entry);
+    error = "Plugin is in exclude list (previously crashed)";
+    return true;
+}
+
 void PluginLoader::loadPlugin (const juce::String& pluginPath, const juce::String& pluginName, bool lookUpByName,
                                std::function<void (bool success, const juce::String& error)> onLoaded)
 {
-    const auto report = [&onLoaded] (bool success, const juce::String& error)
-    {
-        if (onLoaded)
-            onLoaded (success, error);
-    };
-
-    const auto refuse = [this, &report] (const juce::String& entry)
-    {
-        log ("SKIPPED (excluded): " + entry);
-        report (false, "Plugin is in exclude list (previously crashed)");
-    };
-
     runStartupSteps();
     unloadPlugin();
 
+    // Held from the moment plugin code can run (the examination of a file, or
+    // the creation of the instance); kept with the instance on success.
+    std::unique_ptr<ScopedCrashMarker> marker;
+    juce::PluginDescription description;
+    juce::String error;
+    const auto loaded = findPlugin (pluginPath, pluginName, lookUpByName, marker, description, error)
+                        && createInstance (description, marker, error);
+
+    if (loaded)
+        crashMarker = std::move (marker);
+    else
+        marker.reset();
+
+    if (onLoaded)
+        onLoaded (loaded, error);
+}
+
+bool PluginLoader::findPlugin (const juce::String& pluginPath, const juce::String& pluginName, bool lookUpByName,
+                               std::unique_ptr<ScopedCrashMarker>& marker, juce::PluginDescription& description,
+                               juce::String& error)
+{
     const auto isAudioUnit = pluginPath.startsWith ("AudioUnit:");
     const auto byName = ! isAudioUnit && lookUpByName && pluginName.isNotEmpty();
 
-    if (pluginPath.isNotEmpty() && isExcluded (pluginPath))
-    {
-        refuse (pluginPath);
-        return;
-    }
-
     // Markers of earlier versions held the plugin name of a load by name.
-    if (byName && isExcluded (pluginName))
-    {
-        refuse (pluginName);
-        return;
-    }
-
-    juce::PluginDescription description;
+    if (isRefused (pluginPath, error) || (byName && isRefused (pluginName, error)))
+        return false;
 
     if (isAudioUnit)
     {
@@ -211,105 +222,109 @@ void PluginLoader::loadPlugin (const juce::String& pluginPath, const juce::Strin
 
         if (! findAudioUnit (pluginPath, description))
         {
-            report (false, "AudioUnit not found: " + pluginPath);
-            return;
+            error = "AudioUnit not found: " + pluginPath;
+            return false;
         }
     }
     else if (byName)
     {
         log ("Looking up plugin by name in cache: " + pluginName);
         const auto cache = toVector (knownPlugins.getTypes());
+        const auto* match = chooseByName (cache, pluginName);
 
-        if (auto* match = chooseByName (cache, pluginName))
-        {
-            description = *match;
-            log ("Found in cache: " + description.name + " (" + description.fileOrIdentifier + ")");
-        }
-        else
+        if (match == nullptr)
         {
             log ("ERROR: Could not find plugin '" + pluginName + "' in cache");
-            report (false, "Plugin not found in cache: " + pluginName);
-            return;
+            error = "Plugin not found in cache: " + pluginName;
+            return false;
         }
+
+        description = *match;
+        log ("Found in cache: " + description.name + " (" + description.fileOrIdentifier + ")");
     }
     else
     {
         // Examining the file runs its code.
-        writeCrashMarker (pluginPath);
-        const auto found = scanPluginFile (pluginPath);
+        marker = std::make_unique<ScopedCrashMarker> (pluginPath, *this);
 
-        if (found.empty())
-        {
-            log ("ERROR: No plugins found in file");
-            deleteCrashMarker();
-            report (false, "Could not find plugin at path: " + pluginPath);
-            return;
-        }
-
-        if (found.size() > 1)
-        {
-            log ("Found " + juce::String ((int) found.size()) + " plugins in shell:");
-
-            for (const auto& candidate : found)
-                log ("  - " + candidate.name + " (" + candidate.manufacturerName + ")");
-        }
-        else
-        {
-            log ("Found plugin: " + found.front().name);
-        }
-
-        const auto* match = pluginName.isNotEmpty() ? chooseByName (found, pluginName) : nullptr;
-
-        if (match != nullptr)
-        {
-            description = *match;
-            log ("Matched plugin: " + description.name);
-        }
-        else
-        {
-            description = found.front();
-
-            if (pluginName.isNotEmpty() && found.size() > 1)
-                log ("WARNING: Could not match plugin name '" + pluginName + "', using first: " + description.name);
-        }
+        if (! chooseInFile (pluginPath, pluginName, description, error))
+            return false;
     }
 
     // However the plugin was found, its file decides: a plugin that brought the
     // tool down is refused by file, and by the name an older marker recorded.
-    for (const auto& entry : { description.fileOrIdentifier, description.name })
+    if (isExcluded (description.fileOrIdentifier) || isExcluded (description.name))
+        marker.reset();
+
+    return ! isRefused (description.fileOrIdentifier, error) && ! isRefused (description.name, error);
+}
+
+bool PluginLoader::chooseInFile (const juce::String& pluginPath, const juce::String& pluginName,
+                                 juce::PluginDescription& description, juce::String& error)
+{
+    const auto found = scanPluginFile (pluginPath);
+
+    if (found.empty())
     {
-        if (entry.isNotEmpty() && isExcluded (entry))
-        {
-            deleteCrashMarker();
-            refuse (entry);
-            return;
-        }
+        log ("ERROR: No plugins found in file");
+        error = "Could not find plugin at path: " + pluginPath;
+        return false;
     }
 
+    if (found.size() > 1)
+    {
+        log ("Found " + juce::String ((int) found.size()) + " plugins in shell:");
+
+        for (const auto& candidate : found)
+            log ("  - " + candidate.name + " (" + candidate.manufacturerName + ")");
+    }
+    else
+    {
+        log ("Found plugin: " + found.front().name);
+    }
+
+    if (const auto* match = pluginName.isNotEmpty() ? chooseByName (found, pluginName) : nullptr)
+    {
+        description = *match;
+        log ("Matched plugin: " + description.name);
+        return true;
+    }
+
+    description = found.front();
+
+    if (pluginName.isNotEmpty() && found.size() > 1)
+        log ("WARNING: Could not match plugin name '" + pluginName + "', using first: " + description.name);
+
+    return true;
+}
+
+bool PluginLoader::createInstance (const juce::PluginDescription& description,
+                                   std::unique_ptr<ScopedCrashMarker>& marker, juce::String& error)
+{
     // From here until unloadPlugin has released the instance, the plugin's code
     // can run at any moment: the marker names its file all that time.
-    writeCrashMarker (description.fileOrIdentifier);
+    marker.reset();
+    marker = std::make_unique<ScopedCrashMarker> (description.fileOrIdentifier, *this);
     log ("Loading: " + description.name + " by " + description.manufacturerName);
 
     // A cache entry may name a Windows VST3 bundle, which JUCE loads through its module.
     auto instanceDescription = description;
+    instanceDescription.fileOrIdentifier = modulePathFor (description.fileOrIdentifier);
 
-    if (! isAudioUnit)
-        instanceDescription.fileOrIdentifier = modulePathFor (description.fileOrIdentifier);
-
-    juce::String error;
     pluginInstance = formatManager.createPluginInstance (instanceDescription, sampleRate, blockSize, error);
 
     if (pluginInstance == nullptr)
     {
         log ("ERROR: Failed to load plugin - " + error);
-        deleteCrashMarker();
-        report (false, error.isNotEmpty() ? error : juce::String ("Failed to create plugin instance"));
-        return;
+
+        if (error.isEmpty())
+            error = "Failed to create plugin instance";
+
+        return false;
     }
 
     log ("Plugin loaded successfully: " + pluginInstance->getName());
     pluginInstance->setRateAndBufferSizeDetails (sampleRate, blockSize);
     pluginInstance->prepareToPlay (sampleRate, blockSize);
-    report (true, {});
+    return true;
 }

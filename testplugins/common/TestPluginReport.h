@@ -15,6 +15,10 @@
 //       that moment, line breaks turned into spaces and trailing spaces
 //       dropped, or "(none)" when the file does not exist.
 //
+//   closed <name> marker=<marker>
+//       when an instance goes: effClose of a VST2 plugin, the processor's
+//       destructor of the VST3 plugin; <marker> as above.
+//
 //   prepare <name> rate=<sampleRate> block=<blockSize>
 //       when the instance is prepared for playback: effMainsChanged with 1 for
 //       VST2, using the last effSetSampleRate and effSetBlockSize values, and
@@ -83,6 +87,11 @@ inline void appendLine (const std::string& line)
 inline void reportCreated (const std::string& pluginName)
 {
     appendLine ("created " + pluginName + " marker=" + readCrashMarker());
+}
+
+inline void reportClosed (const std::string& pluginName)
+{
+    appendLine ("closed " + pluginName + " marker=" + readCrashMarker());
 }
 
 inline void reportPrepare (const std::string& pluginName, double sampleRate, int blockSize)

@@ -13,6 +13,11 @@ PainterProcessor::PainterProcessor()
     test_plugin_report::reportCreated (JucePlugin_Name);
 }
 
+PainterProcessor::~PainterProcessor()
+{
+    test_plugin_report::reportClosed (JucePlugin_Name);
+}
+
 juce::Colour PainterProcessor::getBandColour() const
 {
     return juce::Colour (bandColour.load());

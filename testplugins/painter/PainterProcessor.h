@@ -11,6 +11,7 @@ class PainterProcessor final : public juce::AudioProcessor
 {
 public:
     PainterProcessor();
+    ~PainterProcessor() override;
 
     juce::Colour getBandColour() const;
 

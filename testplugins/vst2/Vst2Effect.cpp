@@ -83,6 +83,7 @@ VstIntPtr Vst2Effect::dispatcherCallback (AEffect* e, int opcode, int index, Vst
 
     if (opcode == effClose)
     {
+        test_plugin_report::reportClosed (instance->info.name);
         const std::unique_ptr<Vst2Effect> closing (instance);
         return 1;
     }

@@ -102,7 +102,6 @@ TEST_F (ExcludeListTest, AListOfOnlyCommentsAndBlankLinesIsEmptyAndLogsNothing)
 TEST_F (ExcludeListTest, ReadingNeverCreatesTheHostDataFolder)
 {
     EXPECT_TRUE (startUp().isEmpty());
-    loader.deleteCrashMarker();
     EXPECT_FALSE (sandbox.getHostDataFolder().exists());
 }
 
@@ -276,23 +275,4 @@ TEST (ExcludeList, AListThatCannotBeWrittenIsReportedAndTheEntryStaysInMemory)
         caseLoader.addToExcludeList ("/plugins/Crashy.so");
         EXPECT_EQ (caseLog.lines.size(), 1);
     }
-}
-
-TEST_F (ExcludeListTest, TheCrashMarkerHoldsExactlyItsTextAndIsDeletedWithoutFuss)
-{
-    EXPECT_FALSE (sandbox.getHostDataFolder().exists());
-
-    const auto expected = utf8 ("/plugins/Ünïcode Synth.so");
-    loader.writeCrashMarker (expected);
-    EXPECT_EQ (testing_support::readBytes (markerFile()),
-               juce::MemoryBlock (expected.toRawUTF8(), expected.getNumBytesAsUTF8()));
-
-    loader.writeCrashMarker ("Lead");
-    EXPECT_EQ (rawText (markerFile()), "Lead");
-
-    loader.deleteCrashMarker();
-    EXPECT_FALSE (markerFile().exists());
-    loader.deleteCrashMarker();
-    EXPECT_FALSE (markerFile().exists());
-    EXPECT_EQ (sandbox.getHostDataFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }

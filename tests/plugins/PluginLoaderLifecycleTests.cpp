@@ -40,8 +40,7 @@ public:
 
         ~Editor() override
         {
-            // The crash marker covers the editor's and the instance's end.
-            events.add (markerFile().exists() ? "editor deleted (marker present)" : "editor deleted");
+            events.add ("editor deleted");
         }
 
     private:
@@ -175,21 +174,8 @@ TEST (PluginLoaderLifecycle, StartUpWithoutALogCallbackStillReadsEverything)
     EXPECT_FALSE (markerFile().exists());
 }
 
-TEST (PluginLoaderLifecycle, DestructionLeavesNoCrashMarker)
-{
-    testing_support::Sandbox sandbox;
-
-    {
-        PluginLoader loader;
-        loader.runStartupSteps();
-        loader.writeCrashMarker ("/p/Loading.so");
-        ASSERT_TRUE (markerFile().existsAsFile());
-    }
-
-    EXPECT_FALSE (markerFile().exists());
-    EXPECT_EQ (sandbox.getHostDataFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
-}
-
+// The crash marker around a loaded plugin's end is shown with the real test
+// plugins in PluginResolutionTests; these cases give the order of the end.
 TEST (PluginLoaderLifecycle, UnloadingDeletesTheEditorThenReleasesAndDeletesTheInstance)
 {
     testing_support::Sandbox sandbox;
@@ -200,13 +186,11 @@ TEST (PluginLoaderLifecycle, UnloadingDeletesTheEditorThenReleasesAndDeletesTheI
     EXPECT_EQ (loader.pluginInstance, nullptr);
 
     giveInstanceAndEditor (loader, events);
-    loader.writeCrashMarker ("/p/Loaded.so");
     loader.unloadPlugin();
 
-    EXPECT_EQ (events, juce::StringArray ("editor deleted (marker present)", "resources released", "instance deleted"));
+    EXPECT_EQ (events, juce::StringArray ("editor deleted", "resources released", "instance deleted"));
     EXPECT_EQ (loader.pluginEditor, nullptr);
     EXPECT_EQ (loader.pluginInstance, nullptr);
-    EXPECT_FALSE (markerFile().exists()) << "the released plugin's marker is still there";
 
     // Without an editor, the instance alone goes.
     events.clear();
@@ -215,7 +199,7 @@ TEST (PluginLoaderLifecycle, UnloadingDeletesTheEditorThenReleasesAndDeletesTheI
     EXPECT_EQ (events, juce::StringArray ("resources released", "instance deleted"));
 }
 
-TEST (PluginLoaderLifecycle, DestructionUnloadsEditorFirstThenDeletesTheMarker)
+TEST (PluginLoaderLifecycle, DestructionUnloadsEditorFirst)
 {
     testing_support::Sandbox sandbox;
     juce::StringArray events;
@@ -224,12 +208,9 @@ TEST (PluginLoaderLifecycle, DestructionUnloadsEditorFirstThenDeletesTheMarker)
         PluginLoader loader;
         loader.logCallback = [&] (const juce::String& line) { events.add ("log: " + line); };
         giveInstanceAndEditor (loader, events);
-        loader.writeCrashMarker ("/p/Loading.so");
-        events.add (markerFile().existsAsFile() ? "marker written" : "marker missing");
     }
 
-    EXPECT_EQ (events, juce::StringArray ("marker written", "editor deleted (marker present)", "resources released",
-                                          "instance deleted"));
+    EXPECT_EQ (events, juce::StringArray ("editor deleted", "resources released", "instance deleted"));
     EXPECT_FALSE (markerFile().exists());
 }
 

@@ -14,6 +14,7 @@ using plugin_test_support::makeDescription;
 using plugin_test_support::writeCacheFile;
 using resolution_test_support::load;
 using resolution_test_support::MarkedLog;
+using resolution_test_support::markerFile;
 using resolution_test_support::noMarker;
 using resolution_test_support::readMarker;
 
@@ -109,8 +110,8 @@ void checkSuccessfulLoad (const LoadCase& c, const std::function<void()>& setUp)
     EXPECT_EQ (loader.pluginInstance->getSampleRate(), 44100.0);
     EXPECT_EQ (loader.pluginInstance->getBlockSize(), 512);
 
-    // Every instance made, while scanning or for keeps, saw the marker; the one kept was
-    // prepared once, at the end.
+    // Every instance made and closed, while scanning or for keeps, saw the
+    // marker; the one kept was prepared once, at the end.
     const auto seen = reportSince (report, reportedBefore);
     EXPECT_TRUE (seen.contains ("created " + c.expected + " marker=" + c.marker)) << seen.joinIntoString ("\n");
 
@@ -118,7 +119,7 @@ void checkSuccessfulLoad (const LoadCase& c, const std::function<void()>& setUp)
 
     for (const auto& line : seen)
     {
-        if (line.startsWith ("created "))
+        if (line.startsWith ("created ") || line.startsWith ("closed "))
         {
             EXPECT_TRUE (line.endsWith (" marker=" + c.marker)) << line;
         }
@@ -131,8 +132,10 @@ void checkSuccessfulLoad (const LoadCase& c, const std::function<void()>& setUp)
     ASSERT_FALSE (seen.isEmpty());
     EXPECT_EQ (seen.strings.getLast(), "prepare " + c.expected + " rate=44100 block=512");
 
-    // Once the instance is released, the marker goes.
+    // The instance ends under the marker; once it is released, the marker goes.
     loader.unloadPlugin();
+    EXPECT_EQ (reportSince (report, reportedBefore + seen.size()),
+               juce::StringArray ("closed " + c.expected + " marker=" + c.marker));
     EXPECT_EQ (readMarker(), noMarker);
 }
 } // namespace
@@ -177,6 +180,44 @@ TEST (PluginResolution, ScanningTheFileLoadsItsPluginOrTheShellPluginThatMatches
 
     for (const auto& c : cases)
         checkSuccessfulLoad (c, [] {});
+}
+
+// However the loader lets a plugin go, its instance closes under the marker,
+// which holds the plugin file's path byte for byte, and the marker goes after it.
+TEST (PluginResolution, TheMarkerHoldsTheExactPathUntilThePluginHasClosedHoweverTheLoaderEnds)
+{
+    const testing_support::Sandbox sandbox;
+    const ScopedPluginReport report;
+    const auto copy = sandbox.getHome().getChildFile ("plugins").getChildFile (
+        plugin_test_support::utf8 ("Ünïcode Synth") + juce::File (vst2Path).getFileExtension());
+    ASSERT_TRUE (copy.getParentDirectory().createDirectory());
+    ASSERT_TRUE (juce::File (vst2Path).copyFileTo (copy));
+    const auto path = copy.getFullPathName();
+
+    for (const auto byDestruction : { false, true })
+    {
+        SCOPED_TRACE (byDestruction ? "the loader is destroyed" : "the plugin is unloaded");
+        auto loader = std::make_unique<PluginLoader>();
+        ASSERT_TRUE (load (*loader, path, {}, false).success);
+        EXPECT_EQ (testing_support::readBytes (markerFile()),
+                   juce::MemoryBlock (path.toRawUTF8(), path.getNumBytesAsUTF8()));
+
+        const auto reportedBefore = report.readLines().size();
+
+        if (byDestruction)
+        {
+            loader.reset();
+        }
+        else
+        {
+            loader->unloadPlugin();
+            loader->unloadPlugin(); // nothing left to let go
+        }
+
+        EXPECT_EQ (reportSince (report, reportedBefore), juce::StringArray ("closed Kivrel Test VST2 marker=" + path));
+        EXPECT_FALSE (markerFile().exists());
+        EXPECT_EQ (sandbox.getHostDataFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    }
 }
 
 TEST (PluginResolution, ALookupByNameTakesTheCachedPluginWithAnEqualNameBeforeAnEarlierContainingOne)
@@ -334,7 +375,10 @@ TEST (PluginResolution, EveryFailureUnloadsThePreviousPluginAndReportsWhyWithIts
         EXPECT_EQ (log.markers, expectedMarkers (c, noMarker));
         EXPECT_EQ (readMarker(), noMarker);
         EXPECT_EQ (loader.pluginInstance, nullptr);
-        EXPECT_EQ (reportSince (report, reportedBefore), juce::StringArray()) << "plugin code ran";
+        // Only the painter loaded before ran, to close under its marker.
+        EXPECT_EQ (reportSince (report, reportedBefore),
+                   juce::StringArray ("closed Kivrel Test Painter marker=" + vst3Path))
+            << "plugin code ran";
     }
 }
 
