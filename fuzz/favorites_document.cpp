@@ -13,8 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (! document.load (documentFile))
         return 0;
 
-    fuzz_support::requireCheckedDepth (document.root.get());
-
     auto entries = document.findPresetsNeedingThumbnails();
 
     for (auto& entry : entries)
@@ -25,11 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (! document.save())
         __builtin_trap();
 
-    // What was saved parses again.
+    // What was saved parses again, within the nesting limit that loading checked.
     FavoritesDocument saved;
 
     if (! saved.load (documentFile))
         __builtin_trap();
+
+    // JUCE's own parser, which has no limit of its own.
+    fuzz_support::requireCheckedDepth (juce::XmlDocument::parse (documentFile).get());
 
     return 0;
 }

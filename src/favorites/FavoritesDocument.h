@@ -71,11 +71,23 @@ public:
     */
     static juce::Array<juce::File> removeInterruptedSaveFiles (const juce::File& documentFile);
 
+    /** The file of the last load that found one (also when it did not parse). */
+    const juce::File& getFile() const
+    {
+        return documentFile;
+    }
+
+    /** True when a tree was loaded: the last load that found a file parsed it. */
+    bool isLoaded() const
+    {
+        return root != nullptr;
+    }
+
+private:
     juce::File documentFile;
     // Shared only with the entries' weak references, which expire when the tree goes.
     std::shared_ptr<juce::XmlElement> root;
 
-private:
     struct RecordedImage
     {
         juce::String presetFile, imageWhenLoaded, imagePath;

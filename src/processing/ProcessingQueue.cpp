@@ -39,7 +39,7 @@ void ProcessingQueue::runStartupSteps()
 
 void ProcessingQueue::saveDocument (FavoritesDocument& document)
 {
-    const auto& file = document.documentFile;
+    const auto& file = document.getFile();
 
     if (const auto saved = document.saveRecordedImages(); saved.failed())
     {
@@ -115,7 +115,7 @@ void ProcessingQueue::processNext()
         // Every image was saved as it was made; this last save changes nothing
         // then, and never drops what the host changed in the files meanwhile.
         for (auto* document : { fxDocument, instrumentDocument })
-            if (document != nullptr && document->root != nullptr) // one never loaded has nothing to save
+            if (document != nullptr && document->isLoaded()) // one never loaded has nothing to save
                 saveDocument (*document);
 
         if (onComplete)

@@ -149,7 +149,7 @@ TEST_F (FavoritesDocumentTest, CollectsExactlyTheFavoritesThatNeedAThumbnail)
             const auto element = entry.element.lock();
             ASSERT_NE (element, nullptr);
             EXPECT_EQ (element->getStringAttribute ("file"), entry.presetFile);
-            EXPECT_NE (document.root->findParentElementOf (element.get()), nullptr) << "points into the tree";
+            EXPECT_TRUE (document.owns (entry)) << "points into the tree";
         }
     }
 }
@@ -159,13 +159,14 @@ TEST_F (FavoritesDocumentTest, LoadingAFileThatIsNotThereKeepsTheEarlierDocument
     FavoritesDocument document;
     const auto file = writeDocument (R"(<favorites><kvrgroup><kvrpreset file="/p/A.preset"/></kvrgroup></favorites>)");
     ASSERT_TRUE (document.load (file));
-    const auto* tree = document.root.get();
+    const auto entries = document.findPresetsNeedingThumbnails();
+    ASSERT_EQ (entries.size(), 1u);
 
     for (const auto& notAFile : { juce::File(), imageFolder, missingImage })
     {
         EXPECT_FALSE (document.load (notAFile)) << notAFile.getFullPathName();
-        EXPECT_EQ (document.documentFile, file);
-        EXPECT_EQ (document.root.get(), tree);
+        EXPECT_EQ (document.getFile(), file);
+        EXPECT_TRUE (document.owns (entries[0])) << "the same tree";
     }
 
     EXPECT_EQ (document.findPresetsNeedingThumbnails().size(), 1u);
@@ -197,8 +198,8 @@ TEST_F (FavoritesDocumentTest, ADocumentThatDoesNotParseIsLoadedWithoutATreeAndN
         const auto loaded = document.load (broken);
         EXPECT_TRUE (loaded.failed());
         EXPECT_TRUE (loaded.getErrorMessage().endsWith (" - " + c.reason)) << loaded.getErrorMessage();
-        EXPECT_EQ (document.documentFile, broken);
-        EXPECT_EQ (document.root, nullptr);
+        EXPECT_EQ (document.getFile(), broken);
+        EXPECT_FALSE (document.isLoaded());
         EXPECT_TRUE (document.findPresetsNeedingThumbnails().empty());
 
         EXPECT_FALSE (document.save());
@@ -269,7 +270,7 @@ TEST_F (FavoritesDocumentTest, SetImagePathChangesOnlyTheElementInMemory)
     EXPECT_EQ (entries[0].imagePath, "/img/A.jpg");
     EXPECT_TRUE (entries[0].imageExists) << "imageExists is left as it was";
     EXPECT_EQ (entries[1].imagePath, "/img/B.jpg");
-    EXPECT_EQ (unrelated.root, nullptr);
+    EXPECT_FALSE (unrelated.isLoaded());
 
     const auto first = entries[0].element.lock();
     EXPECT_EQ (first->getAttributeName (1), "image") << "an existing attribute keeps its place";
@@ -315,8 +316,12 @@ TEST_F (FavoritesDocumentTest, AnEntryFromATreeThatALaterLoadReplacedIsRefused)
         EXPECT_FALSE (document.setImagePath (stale[0], "/img/A.jpg"));
         EXPECT_EQ (stale[0].imagePath, "");
 
-        if (document.root != nullptr)
-            EXPECT_EQ (document.root->toString(), juce::parseXML (xml)->toString()) << "the new tree is untouched";
+        if (document.isLoaded())
+        {
+            const auto fresh = document.findPresetsNeedingThumbnails();
+            ASSERT_EQ (fresh.size(), 1u);
+            EXPECT_EQ (fresh[0].imagePath, "") << "the new tree is untouched";
+        }
     }
 }
 
@@ -332,7 +337,7 @@ TEST_F (FavoritesDocumentTest, SavesUtf8WithTheDeclarationCrLfAndAttributesWrapp
 
     ASSERT_TRUE (document.save());
 
-    EXPECT_EQ (readText (document.documentFile),
+    EXPECT_EQ (readText (document.getFile()),
                juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
                              "\r\n"
                              "<favorites>\r\n"
@@ -391,9 +396,10 @@ TEST_F (FavoritesDocumentTest, KeepsEverythingButTheRecordedImagesThroughASaveOf
             }
 
     EXPECT_EQ (recorded, 5);
-    EXPECT_TRUE (reloaded.root->isEquivalentTo (expected.get(), false))
-        << reloaded.root->toString().toStdString() << "\nexpected\n"
-        << expected->toString().toStdString();
+    const auto onDisk = juce::parseXML (file);
+    ASSERT_NE (onDisk, nullptr);
+    EXPECT_TRUE (onDisk->isEquivalentTo (expected.get(), false)) << onDisk->toString().toStdString() << "\nexpected\n"
+                                                                 << expected->toString().toStdString();
 }
 
 TEST_F (FavoritesDocumentTest, DoesNotRecreateADocumentRemovedAfterLoading)

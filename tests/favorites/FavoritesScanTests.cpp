@@ -130,7 +130,8 @@ TEST_F (FavoritesScanTest, LogsCountsAndEnablesGenerationForEachSituation)
         { "the effect document is nested too deeply, the instrument document is valid",
           deepDocument.toRawUTF8(),
           instDocument,
-          { "Scanning: $HOST", "ERROR: Could not parse FXFavorites.xml: $HOST/FXFavorites.xml - nested deeper than 256 levels", "",
+          { "Scanning: $HOST",
+            "ERROR: Could not parse FXFavorites.xml: $HOST/FXFavorites.xml - nested deeper than 256 levels", "",
             "=== Instrument Favorites: Found 1 presets needing thumbnails ===", "",
             "  - Bright Lead.old (no thumbnail path set)", "Ready to generate thumbnails" } },
         { "the instrument document is not XML, the effect document is missing",
@@ -210,8 +211,8 @@ TEST_F (FavoritesScanTest, ListsEffectFavoritesFirstEachPointingIntoItsOwnDocume
     ASSERT_EQ (list.size(), 3u);
 
     const auto host = sandbox.getHostDataFolder();
-    EXPECT_EQ (component->fxFavorites.documentFile, host.getChildFile ("FXFavorites.xml"));
-    EXPECT_EQ (component->instFavorites.documentFile, host.getChildFile ("InstFavorites.xml"));
+    EXPECT_EQ (component->fxFavorites.getFile(), host.getChildFile ("FXFavorites.xml"));
+    EXPECT_EQ (component->instFavorites.getFile(), host.getChildFile ("InstFavorites.xml"));
 
     const struct
     {
@@ -233,8 +234,7 @@ TEST_F (FavoritesScanTest, ListsEffectFavoritesFirstEachPointingIntoItsOwnDocume
         EXPECT_EQ (list[i].imagePath, expected[i].imagePath);
         EXPECT_EQ (list[i].groupIndex, 0);
         EXPECT_EQ (list[i].presetIndex, expected[i].presetIndex);
-        ASSERT_NE (expected[i].document.root, nullptr);
-        EXPECT_NE (expected[i].document.root->findParentElementOf (list[i].element.lock().get()), nullptr);
+        EXPECT_TRUE (expected[i].document.owns (list[i]));
     }
 }
 
@@ -269,7 +269,7 @@ TEST_F (FavoritesScanTest, ScanningAgainReloadsBothDocumentsAndGivesTheSameLines
     const auto element = list.front().element.lock();
     ASSERT_NE (element, nullptr);
     EXPECT_EQ (element->getStringAttribute ("image"), "");
-    EXPECT_NE (component->fxFavorites.root->findParentElementOf (element.get()), nullptr);
+    EXPECT_TRUE (component->fxFavorites.owns (list.front()));
     EXPECT_FALSE (component->fxFavorites.setImagePath (recorded, existingImage.getFullPathName()))
         << "an entry of the earlier scan refers to a tree that is gone";
 }
@@ -279,7 +279,8 @@ TEST_F (FavoritesScanTest, ADocumentGoneSinceTheLastScanKeepsWhatThatScanLoaded)
     placeDocument ("FXFavorites.xml", fxDocument);
     placeDocument ("InstFavorites.xml", instDocument);
     clickScan();
-    const auto* fxTree = component->fxFavorites.root.get();
+    const auto fxEntry = component->presetsNeedingThumbnails.front();
+    ASSERT_TRUE (component->fxFavorites.owns (fxEntry));
 
     ASSERT_TRUE (sandbox.getHostDataFolder().getChildFile ("FXFavorites.xml").deleteFile());
     clickScan();
@@ -287,8 +288,8 @@ TEST_F (FavoritesScanTest, ADocumentGoneSinceTheLastScanKeepsWhatThatScanLoaded)
     const auto lines = getLogLines();
     ASSERT_GE (lines.size(), 2u);
     EXPECT_EQ (lines[1], "FXFavorites.xml not found");
-    EXPECT_EQ (component->fxFavorites.root.get(), fxTree);
-    EXPECT_EQ (component->fxFavorites.documentFile, sandbox.getHostDataFolder().getChildFile ("FXFavorites.xml"));
+    EXPECT_TRUE (component->fxFavorites.owns (fxEntry)) << "the same tree";
+    EXPECT_EQ (component->fxFavorites.getFile(), sandbox.getHostDataFolder().getChildFile ("FXFavorites.xml"));
     ASSERT_EQ (component->presetsNeedingThumbnails.size(), 1u) << "only the instrument favorite is listed";
     EXPECT_EQ (component->presetsNeedingThumbnails[0].presetFile, "/presets/Bright Lead.old.preset");
 }
@@ -311,7 +312,7 @@ TEST_F (FavoritesScanTest, ADocumentThatCannotBeReadIsNotReportedAsOneThatDoesNo
     const auto lines = getLogLines();
     ASSERT_GE (lines.size(), 2u);
     EXPECT_EQ (lines[1], "ERROR: Could not read FXFavorites.xml: " + fxFile.getFullPathName() + " - Permission denied");
-    EXPECT_EQ (component->fxFavorites.root, nullptr);
+    EXPECT_FALSE (component->fxFavorites.isLoaded());
     ASSERT_EQ (component->presetsNeedingThumbnails.size(), 1u) << "the instrument document is still read";
 }
 

@@ -210,9 +210,10 @@ TEST_F (ProcessingQueueTest, RecordsEachPathInTheDocumentThatHoldsTheFavoriteWha
     ASSERT_TRUE (runToCompletion (entries));
     ASSERT_EQ (results.size(), 3u);
 
-    FavoritesDocument onDisk;
-    ASSERT_TRUE (onDisk.load (instrumentFile));
-    const auto* group = onDisk.root->getChildByName ("kvrgroup");
+    const auto onDisk = juce::parseXML (instrumentFile);
+    ASSERT_NE (onDisk, nullptr);
+    const auto* group = onDisk->getChildByName ("kvrgroup");
+    ASSERT_NE (group, nullptr);
 
     for (int i = 0; i < 3; ++i)
     {
@@ -488,9 +489,8 @@ TEST_F (ProcessingQueueTest, AFullOrReadOnlyDiskFailsEachFavoriteWithTheReasonAn
             << "a partial thumbnail was left behind";
 
         for (const auto* document : { &fxDocument, &instrumentDocument })
-            for (auto* group : document->root->getChildWithTagNameIterator ("kvrgroup"))
-                for (auto* preset : group->getChildWithTagNameIterator ("kvrpreset"))
-                    EXPECT_FALSE (preset->hasAttribute ("image")) << "a thumbnail that is not whole was recorded";
+            for (const auto& entry : document->findPresetsNeedingThumbnails())
+                EXPECT_EQ (entry.imagePath, "") << "a thumbnail that is not whole was recorded";
 
         if (c.wholeDataFolder)
         {
