@@ -6,6 +6,7 @@
 // These tests write the real host data folder of the Windows user that runs
 // them, so they run only under Wine, in a prefix made for the test run.
 #include "DemoHostFolder.h"
+#include "ProductInfo.h"
 #include "favorites/FavoritesDocument.h"
 #include "host/HostDataFolder.h"
 #include "painter/PainterPicture.h"
@@ -24,7 +25,7 @@
 
 namespace
 {
-const juce::String mainWindowTitle ("Kivrel Host Favorites Thumbnail Generator");
+const juce::String mainWindowTitle (THUMBGEN_PRODUCT_NAME);
 
 // Where the buttons are in the main window's client area (the main component's layout).
 const juce::Point<int> scanButton{ 70, 25 };
