@@ -40,6 +40,24 @@ protected:
         return files;
     }
 
+    /** With the hostile text in the given file of the host data folder and one
+        instrument favorite, the tool starts, its scan lists the favorite, it
+        stays up, and the folder is left byte for byte as it was.
+    */
+    void expectScanDespite (const juce::File& hostileFile, const juce::String& hostileText)
+    {
+        ASSERT_TRUE (host.createDirectory());
+        ASSERT_TRUE (hostileFile.replaceWithText (hostileText));
+        ASSERT_NO_FATAL_FAILURE (writeFavorites (instrumentFile, sandbox.getHome().getChildFile ("Lead.preset")));
+        const auto before = snapshotHostFolder();
+
+        ASSERT_NO_FATAL_FAILURE (startApplication());
+        EXPECT_TRUE (scanUntilGenerationIsEnabled()) << "the scan did not list the instrument favorite";
+
+        EXPECT_TRUE (app.isRunning());
+        EXPECT_EQ (snapshotHostFolder(), before);
+    }
+
     const juce::File host = sandbox.getHostDataFolder();
     const juce::File fxFile = host.getChildFile ("FXFavorites.xml");
     const juce::File instrumentFile = host.getChildFile ("InstFavorites.xml");
@@ -48,32 +66,13 @@ protected:
 
 TEST_F (HostileDocuments, APluginCacheOf100000LevelsIsIgnoredAndTheToolWorks)
 {
-    ASSERT_TRUE (host.createDirectory());
-    ASSERT_TRUE (host.getChildFile ("scannedplugins.xml")
-                     .replaceWithText ("<KNOWNPLUGINS>" + nested ("PLUGIN", 100000) + "</KNOWNPLUGINS>"));
-    ASSERT_NO_FATAL_FAILURE (writeFavorites (instrumentFile, sandbox.getHome().getChildFile ("Lead.preset")));
-    const auto before = snapshotHostFolder();
-
-    ASSERT_NO_FATAL_FAILURE (startApplication());
-    EXPECT_TRUE (scanUntilGenerationIsEnabled()) << "the scan did not list the instrument favorite";
-
-    EXPECT_TRUE (app.isRunning());
-    EXPECT_EQ (snapshotHostFolder(), before);
+    expectScanDespite (host.getChildFile ("scannedplugins.xml"),
+                       "<KNOWNPLUGINS>" + nested ("PLUGIN", 100000) + "</KNOWNPLUGINS>");
 }
 
 TEST_F (HostileDocuments, AFavoritesDocumentOf40000LevelsFailsToParseAndTheOtherIsScanned)
 {
-    ASSERT_TRUE (host.createDirectory());
-    ASSERT_TRUE (
-        fxFile.replaceWithText ("<favorites><kvrgroup>" + nested ("kvrpreset", 40000) + "</kvrgroup></favorites>"));
-    ASSERT_NO_FATAL_FAILURE (writeFavorites (instrumentFile, sandbox.getHome().getChildFile ("Lead.preset")));
-    const auto before = snapshotHostFolder();
-
-    ASSERT_NO_FATAL_FAILURE (startApplication());
-    EXPECT_TRUE (scanUntilGenerationIsEnabled()) << "the scan did not list the instrument favorite";
-
-    EXPECT_TRUE (app.isRunning());
-    EXPECT_EQ (snapshotHostFolder(), before);
+    expectScanDespite (fxFile, "<favorites><kvrgroup>" + nested ("kvrpreset", 40000) + "</kvrgroup></favorites>");
 }
 
 TEST_F (HostileDocuments, APresetOf100000LevelsFailsItsFavoriteAndTheRunCompletes)
