@@ -3,6 +3,8 @@
 #include "favorites/FavoritesDocument.h"
 #include "plugins/PluginLoader.h"
 #include "plugins/PresetInfo.h"
+#include "processing/PluginWatchdog.h"
+#include "processing/RunTiming.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -14,7 +16,11 @@
 
     A state machine on the message thread, advanced by its timer, a delayed call
     between favorites and messages posted to the message loop; it never blocks
-    while it waits.
+    while it waits. Each step in which a plugin's code runs for a favorite
+    (loading, restoring its state, opening its editor, the capture, releasing
+    it) is watched by a PluginWatchdog: a plugin that does not return within
+    RunTiming::pluginResponseLimitSeconds ends the tool, and the next start
+    excludes it. The render ticks between the steps are not watched.
 */
 class ProcessingQueue final : public juce::Timer
 {
@@ -120,6 +126,14 @@ private:
     void closeEditorAndUnload();
     void saveDocument (FavoritesDocument& document);
     void log (const juce::String& line);
+    void armWatchdog (const juce::String& step);
+
+    // Declared first, so that it watches until the last of the queue is gone.
+    PluginWatchdog watchdog{ std::chrono::seconds (RunTiming::pluginResponseLimitSeconds) };
+
+    // The plugin of the current favorite as the watchdog names it: as the
+    // preset names it until it is loaded, then as the loaded plugin describes itself.
+    juce::String watchedPluginName, watchedPluginFile;
 
     std::vector<FavoriteEntry> entries;
     FavoritesDocument* fxDocument = nullptr;

@@ -16,6 +16,9 @@ ProcessingQueue::PluginEditorWindow::PluginEditorWindow (const juce::String& tit
 
 void ProcessingQueue::showEditor()
 {
+    // From the editor's creation until its window is shown, the plugin's code runs.
+    armWatchdog ("opening its editor");
+
     auto* instance = pluginLoader.pluginInstance.get();
     auto* newEditor = instance != nullptr ? instance->createEditorIfNeeded() : nullptr;
 
@@ -26,6 +29,7 @@ void ProcessingQueue::showEditor()
 
     if (editor == nullptr)
     {
+        watchdog.disarm();
         finishCurrent (false, "Plugin has no editor", {});
         return;
     }
@@ -44,6 +48,7 @@ void ProcessingQueue::showEditor()
     editorWindow->toFront (false);
     editor->setVisible (true);
     editor->repaint();
+    watchdog.disarm();
 
     state = State::WaitingForEditor;
     renderTicks = 0;
@@ -60,7 +65,9 @@ void ProcessingQueue::captureAndSave()
         return;
     }
 
+    armWatchdog ("being captured");
     const auto capture = captureWindowImage (editorWindow.get());
+    watchdog.disarm();
 
     if (capture.isNull() || capture.getWidth() == 0 || capture.getHeight() == 0)
     {

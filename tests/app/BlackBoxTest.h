@@ -20,14 +20,15 @@ protected:
     inline static const juce::Point<int> generateButton{ 210, 25 };
 
     /** Starts the application and waits for its settled main window; use with
-        ASSERT_NO_FATAL_FAILURE.
+        ASSERT_NO_FATAL_FAILURE. streamFlags: the juce::ChildProcess flags of
+        the output to keep for readAllProcessOutput (none by default).
     */
-    void startApplication()
+    void startApplication (int streamFlags = 0)
     {
         ASSERT_TRUE (x11.isConnected()) << "no X display";
         ASSERT_TRUE (testing_support::pumpUntil ([this] { return x11.findWindowsByTitle (title).empty(); }))
             << "a window of an earlier run is still on the display";
-        ASSERT_TRUE (app.start (THUMBGEN_APP_PATH, 0));
+        ASSERT_TRUE (app.start (THUMBGEN_APP_PATH, streamFlags));
 
         testing_support::SettledWindowTracker tracker (x11, title, 1100, 600);
         ASSERT_TRUE (testing_support::pumpUntil ([&] { return tracker.isSettled(); }, 20000))
