@@ -43,6 +43,18 @@ public:
     public:
         PluginEditorWindow (const juce::String& title, juce::AudioProcessorEditor& editor);
 
+        /** Where a window of the given size goes on a display's user area: 50
+            pixels in from its top-left corner, unless it would cover any of the
+            areas to keep clear there; then, in this order of choice, below, to
+            the right of, above or to the left of the bounds of those areas, 10
+            pixels away, the first place that covers none of them. Each place is
+            moved only as far as it must to lie wholly inside the user area (along
+            each axis on which the window fits there). Where no place is clear,
+            the window goes 50 pixels in from the corner, moved in the same way.
+        */
+        static juce::Point<int> choosePosition (juce::Rectangle<int> userArea, juce::Point<int> windowSize,
+                                                const juce::RectangleList<int>& areasToKeepClear);
+
     private:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditorWindow)
     };
@@ -115,6 +127,14 @@ public:
 
     /** One log line: the queue's own at once, the plugin loader's posted in order. */
     std::function<void (const juce::String& line)> onLog;
+
+    /** The screen areas (in desktop coordinates) that a plugin's editor window
+        must leave uncovered where the screen has room for that, such as the
+        owner's buttons and status lines; asked each time an editor window is
+        placed (see PluginEditorWindow::choosePosition). Unset, or empty, the
+        window goes 50 pixels in from the display's top-left corner.
+    */
+    std::function<juce::RectangleList<int>()> getAreasToKeepClear;
 
 private:
     void processNext();

@@ -15,9 +15,23 @@ class BlackBoxTest : public ::testing::Test
 protected:
     inline static const juce::String title{ "Kivrel Host Favorites Thumbnail Generator" };
 
-    // Where the buttons are in the window (the main component's layout).
+    // Where the controls are in the window (the main component's layout).
     inline static const juce::Point<int> scanButton{ 70, 25 };
     inline static const juce::Point<int> generateButton{ 210, 25 };
+    inline static const juce::Rectangle<int> buttonRow{ 10, 10, 360, 30 };
+    inline static const juce::Rectangle<int> stopButton{ 290, 10, 80, 30 };
+    inline static const juce::Rectangle<int> countStatusAndProgressLines{ 10, 50, 1080, 95 };
+
+    /** Writes a preset file that names a plugin (and its state, as the host keeps it). */
+    static bool writePreset (const juce::File& file, const juce::String& pluginPath, const juce::String& pluginName,
+                             const juce::String& memoryBlock = {})
+    {
+        juce::XmlElement root ("preset");
+        root.setAttribute ("pluginPath", pluginPath);
+        root.setAttribute ("pluginName", pluginName);
+        root.setAttribute ("memoryBlock", memoryBlock);
+        return file.getParentDirectory().createDirectory().wasOk() && root.writeTo (file);
+    }
 
     /** Starts the application and waits for its settled main window; use with
         ASSERT_NO_FATAL_FAILURE. streamFlags: the juce::ChildProcess flags of

@@ -88,16 +88,6 @@ protected:
         ASSERT_TRUE (cache.createXml()->writeTo (host.getChildFile ("scannedplugins.xml")));
     }
 
-    static bool writePreset (const juce::File& file, const juce::String& path, const juce::String& name,
-                             const juce::String& memoryBlock = {})
-    {
-        juce::XmlElement root ("preset");
-        root.setAttribute ("pluginPath", path);
-        root.setAttribute ("pluginName", name);
-        root.setAttribute ("memoryBlock", memoryBlock);
-        return root.writeTo (file);
-    }
-
     /** name attribute -> image attribute ("(none)" without one) of the effect favorites. */
     std::map<juce::String, juce::String> readImages() const
     {

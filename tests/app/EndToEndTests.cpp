@@ -5,6 +5,8 @@
 #include "DemoHostFolder.h"
 #include "favorites/FavoritesDocument.h"
 #include "support/SmallFileSystem.h"
+#include "support/ThumbnailPixels.h"
+#include "vst2/Vst2Pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +163,34 @@ protected:
     }
 };
 
+/** The effect favorites name a plugin with a large editor, then the painter:
+    where editor windows always went, 50 pixels in from the screen's corner,
+    each would cover the main window's controls.
+*/
+class EditorPlacement : public EndToEnd
+{
+protected:
+    void changeHostFolder() override
+    {
+        const auto presets = sandbox.getHome().getChildFile ("Presets/FX");
+        const auto wide = presets.getChildFile ("Wide.kpreset");
+        ASSERT_TRUE (writePreset (wide, TEST_PLUGIN_WIDE_PATH, "Kivrel Test Wide"));
+
+        juce::XmlElement root ("kvrfavorites");
+        auto* group = root.createNewChildElement ("kvrgroup");
+
+        for (const auto& [name, preset] :
+             { std::pair ("Wide", wide.getFullPathName()),
+               std::pair ("Sunset", presets.getChildFile ("Painter Sunset.kpreset").getFullPathName()) })
+        {
+            auto* favorite = group->createNewChildElement ("kvrpreset");
+            favorite->setAttribute ("name", name);
+            favorite->setAttribute ("file", preset);
+        }
+
+        ASSERT_TRUE (root.writeTo (fxFile));
+    }
+};
 } // namespace
 
 TEST_F (EndToEnd, MakesEveryThumbnailItCanRecordsThemAndLeavesOnlyTheFailuresForTheNextScan)
@@ -296,4 +326,54 @@ TEST_F (LongRun, MakesAThumbnailForEachOfFiftyFavoritesOfTheVst3PainterWithoutCr
 
     EXPECT_FALSE (host.getChildFile ("ThumbnailGenerator-Loading.txt").exists());
     EXPECT_TRUE (host.getChildFile ("Plugin-Exclude-List.txt").loadFileAsString().isEmpty());
+}
+
+TEST_F (EditorPlacement, LargeEditorsRenderClearOfTheButtonsAndStatusLinesWhollyOnScreenAndAreCaptured)
+{
+    const auto mainWindow = x11.getScreenBounds (window).getPosition();
+    const std::pair<const char*, juce::Rectangle<int>> controls[] = {
+        { "the Stop button", stopButton + mainWindow },
+        { "the buttons", buttonRow + mainWindow },
+        { "the count, status and progress lines", countStatusAndProgressLines + mainWindow },
+    };
+
+    ASSERT_TRUE (startRun ("Kivrel Test Wide")) << "the run did not start";
+
+    // Each editor's window: the editor in a frame of one pixel.
+    for (const auto& [editorTitle, editorSize] : { std::pair ("Kivrel Test Wide", juce::Point<int> (1000, 500)),
+                                                   std::pair ("Kivrel Test Painter", juce::Point<int> (500, 250)) })
+    {
+        SCOPED_TRACE (editorTitle);
+        testing_support::SettledWindowTracker editorWindow (x11, editorTitle, editorSize.x + 2, editorSize.y + 2, 300);
+        ASSERT_TRUE (testing_support::pumpUntil ([&] { return editorWindow.isSettled(); }, 30000))
+            << "the editor's window did not settle";
+
+        const auto bounds = x11.getScreenBounds (editorWindow.getWindow());
+        EXPECT_TRUE (x11.getScreenSize().contains (bounds)) << bounds.toString();
+
+        for (const auto& [what, area] : controls)
+            EXPECT_FALSE (bounds.intersects (area)) << bounds.toString() << " covers " << what;
+    }
+
+    // The thumbnail shows the wide editor, copied from where its window was.
+    ASSERT_TRUE (testing_support::pumpUntil (
+        [this]
+        {
+            const auto images = readImages (fxFile);
+            return images.at ("Wide") != "(none)" && images.at ("Sunset") != "(none)";
+        },
+        30000));
+
+    const auto thumbnail = juce::ImageFileFormat::loadFrom (juce::File (readImages (fxFile).at ("Wide")));
+    ASSERT_TRUE (thumbnail.isValid());
+
+    const auto& picture = vst2_pictures::testWide;
+
+    for (const auto& rect : picture.rects)
+        testing_support::expectColourNear (
+            testing_support::pixelAtEditorPoint (thumbnail, picture.width, rect.x + rect.w / 2, rect.y + rect.h / 2),
+            0xff000000u | rect.rgb, "a block's centre");
+
+    testing_support::expectColourNear (testing_support::pixelAtEditorPoint (thumbnail, picture.width, 500, 250),
+                                       0xff000000u | picture.background, "the background between the blocks");
 }
