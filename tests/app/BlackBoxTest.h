@@ -72,25 +72,26 @@ protected:
         return x11.grabScreen ({ bounds.getX() + 140, bounds.getY() + 10, 140, 30 });
     }
 
+    static bool samePixels (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return false;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+
+        return true;
+    }
+
     /** Presses "Scan for Presets" until "Generate Thumbnails" is drawn enabled,
         which it is once a scan has listed favorites. Returns whether it was.
     */
     bool scanUntilGenerationIsEnabled()
     {
         const auto disabledGenerate = grabGenerateButton();
-
-        return clickUntil (scanButton,
-                           [&]
-                           {
-                               const auto now = grabGenerateButton();
-
-                               for (int y = 0; y < now.getHeight(); ++y)
-                                   for (int x = 0; x < now.getWidth(); ++x)
-                                       if (now.getPixelAt (x, y) != disabledGenerate.getPixelAt (x, y))
-                                           return true;
-
-                               return false;
-                           });
+        return clickUntil (scanButton, [&] { return ! samePixels (grabGenerateButton(), disabledGenerate); });
     }
 
     /** Presses "Scan for Presets", then "Generate Thumbnails" once it is drawn
