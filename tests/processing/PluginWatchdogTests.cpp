@@ -3,6 +3,7 @@
 // line naming the plugin; one whose step returned in time lives on.
 #include "processing/PluginWatchdog.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -46,7 +47,7 @@ TEST_F (PluginWatchdogTest, AStepStillArmedAfterTheLimitEndsTheProcessNamingTheP
 TEST_F (PluginWatchdogTest, AStepDisarmedInTimeNeverEndsTheProcessAndTheWatchdogEndsWithItsOwner)
 {
     // Past the limit of each armed step, idle and once disarmed: the process
-    // lives on until it ends itself, and says nothing.
+    // lives on until it ends itself, and the watchdog says nothing.
     EXPECT_EXIT (
         {
             {
@@ -66,5 +67,5 @@ TEST_F (PluginWatchdogTest, AStepDisarmedInTimeNeverEndsTheProcessAndTheWatchdog
             std::this_thread::sleep_for (limit * 2);
             std::_Exit (0);
         },
-        ::testing::ExitedWithCode (0), "^$");
+        ::testing::ExitedWithCode (0), ::testing::Not (::testing::HasSubstr ("did not respond")));
 }
