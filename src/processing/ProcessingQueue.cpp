@@ -1,5 +1,4 @@
 #include "ProcessingQueue.h"
-#include "RunTiming.h"
 
 namespace
 {
@@ -59,6 +58,11 @@ void ProcessingQueue::log (const juce::String& line)
         onLog (line);
 }
 
+void ProcessingQueue::armWatchdog (const juce::String& step)
+{
+    watchdog.arm (watchedPluginName, watchedPluginFile, step);
+}
+
 void ProcessingQueue::start (std::vector<FavoriteEntry> entriesToProcess, FavoritesDocument* fxDocumentToUse,
                              FavoritesDocument* instrumentDocumentToUse)
 {
@@ -101,9 +105,17 @@ void ProcessingQueue::stop()
 
 void ProcessingQueue::closeEditorAndUnload()
 {
+    const auto pluginCodeRuns = editorWindow != nullptr || pluginLoader.pluginInstance != nullptr;
+
+    if (pluginCodeRuns)
+        armWatchdog ("being released");
+
     editorWindow.reset();
     editor = nullptr;
     pluginLoader.unloadPlugin();
+
+    if (pluginCodeRuns)
+        watchdog.disarm();
 }
 
 void ProcessingQueue::processNext()
@@ -173,6 +185,11 @@ void ProcessingQueue::processNext()
     }
 
     state = State::LoadingPlugin;
+    watchedPluginName = currentPreset.pluginName;
+    watchedPluginFile = pluginPath;
+
+    // Resolving the plugin runs its code too (a scan of its file examines it).
+    armWatchdog ("loading");
 
     // The loader calls this once, inside loadPlugin; the outcome is handled
     // later, from the message loop, and only by the run that asked for it.
@@ -187,6 +204,16 @@ void ProcessingQueue::processNext()
                         weakThis->onPluginLoaded (success, error);
                 });
         });
+
+    if (auto* instance = pluginLoader.pluginInstance.get())
+    {
+        // Still watched: the description may come from the plugin's code.
+        const auto description = instance->getPluginDescription();
+        watchedPluginName = description.name;
+        watchedPluginFile = description.fileOrIdentifier;
+    }
+
+    watchdog.disarm();
 }
 
 void ProcessingQueue::onPluginLoaded (bool success, const juce::String& error)
@@ -203,7 +230,11 @@ void ProcessingQueue::onPluginLoaded (bool success, const juce::String& error)
     auto* instance = pluginLoader.pluginInstance.get();
 
     if (currentPreset.stateData.getSize() > 0 && instance != nullptr)
+    {
+        armWatchdog ("restoring its state");
         instance->setStateInformation (currentPreset.stateData.getData(), (int) currentPreset.stateData.getSize());
+        watchdog.disarm();
+    }
 
     showEditor();
 }

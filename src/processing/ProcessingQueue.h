@@ -3,6 +3,8 @@
 #include "favorites/FavoritesDocument.h"
 #include "plugins/PluginLoader.h"
 #include "plugins/PresetInfo.h"
+#include "processing/PluginWatchdog.h"
+#include "processing/RunTiming.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -14,7 +16,11 @@
 
     A state machine on the message thread, advanced by its timer, a delayed call
     between favorites and messages posted to the message loop; it never blocks
-    while it waits.
+    while it waits. Each step in which a plugin's code runs for a favorite
+    (loading, restoring its state, opening its editor, the capture, releasing
+    it) is watched by a PluginWatchdog: a plugin that does not return within
+    RunTiming::pluginResponseLimitSeconds ends the tool, and the next start
+    excludes it. The render ticks between the steps are not watched.
 */
 class ProcessingQueue final : public juce::Timer
 {
@@ -36,6 +42,18 @@ public:
     {
     public:
         PluginEditorWindow (const juce::String& title, juce::AudioProcessorEditor& editor);
+
+        /** Where a window of the given size goes on a display's user area: 50
+            pixels in from its top-left corner, unless it would cover any of the
+            areas to keep clear there; then, in this order of choice, below, to
+            the right of, above or to the left of the bounds of those areas, 10
+            pixels away, the first place that covers none of them. Each place is
+            moved only as far as it must to lie wholly inside the user area (along
+            each axis on which the window fits there). Where no place is clear,
+            the window goes 50 pixels in from the corner, moved in the same way.
+        */
+        static juce::Point<int> choosePosition (juce::Rectangle<int> userArea, juce::Point<int> windowSize,
+                                                const juce::RectangleList<int>& areasToKeepClear);
 
     private:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditorWindow)
@@ -110,6 +128,14 @@ public:
     /** One log line: the queue's own at once, the plugin loader's posted in order. */
     std::function<void (const juce::String& line)> onLog;
 
+    /** The screen areas (in desktop coordinates) that a plugin's editor window
+        must leave uncovered where the screen has room for that, such as the
+        owner's buttons and status lines; asked each time an editor window is
+        placed (see PluginEditorWindow::choosePosition). Unset, or empty, the
+        window goes 50 pixels in from the display's top-left corner.
+    */
+    std::function<juce::RectangleList<int>()> getAreasToKeepClear;
+
 private:
     void processNext();
     void onPluginLoaded (bool success, const juce::String& error);
@@ -120,6 +146,14 @@ private:
     void closeEditorAndUnload();
     void saveDocument (FavoritesDocument& document);
     void log (const juce::String& line);
+    void armWatchdog (const juce::String& step);
+
+    // Declared first, so that it watches until the last of the queue is gone.
+    PluginWatchdog watchdog{ std::chrono::seconds (RunTiming::pluginResponseLimitSeconds) };
+
+    // The plugin of the current favorite as the watchdog names it: as the
+    // preset names it until it is loaded, then as the loaded plugin describes itself.
+    juce::String watchedPluginName, watchedPluginFile;
 
     std::vector<FavoriteEntry> entries;
     FavoritesDocument* fxDocument = nullptr;

@@ -14,8 +14,50 @@ ProcessingQueue::PluginEditorWindow::PluginEditorWindow (const juce::String& tit
     setWantsKeyboardFocus (false);
 }
 
+juce::Point<int> ProcessingQueue::PluginEditorWindow::choosePosition (juce::Rectangle<int> userArea,
+                                                                      juce::Point<int> windowSize,
+                                                                      const juce::RectangleList<int>& areasToKeepClear)
+{
+    constexpr int inset = 50, gap = 10;
+    const auto usual = userArea.getTopLeft() + juce::Point<int> (inset, inset);
+    const auto clear = areasToKeepClear.getBounds();
+
+    const auto fitted = [&] (juce::Point<int> position)
+    {
+        // Moved only as far as it must to lie inside the user area, along
+        // each axis on which it fits there at all.
+        if (windowSize.x <= userArea.getWidth())
+            position.x = juce::jlimit (userArea.getX(), userArea.getRight() - windowSize.x, position.x);
+
+        if (windowSize.y <= userArea.getHeight())
+            position.y = juce::jlimit (userArea.getY(), userArea.getBottom() - windowSize.y, position.y);
+
+        return position;
+    };
+
+    const juce::Point<int> candidates[] = { usual,
+                                            { usual.x, clear.getBottom() + gap },
+                                            { clear.getRight() + gap, usual.y },
+                                            { usual.x, clear.getY() - gap - windowSize.y },
+                                            { clear.getX() - gap - windowSize.x, usual.y } };
+
+    for (const auto& candidate : candidates)
+    {
+        const auto position = fitted (candidate);
+        const juce::Rectangle<int> bounds (position.x, position.y, windowSize.x, windowSize.y);
+
+        if (userArea.contains (bounds) && ! areasToKeepClear.intersectsRectangle (bounds))
+            return position;
+    }
+
+    return fitted (usual);
+}
+
 void ProcessingQueue::showEditor()
 {
+    // From the editor's creation until its window is shown, the plugin's code runs.
+    armWatchdog ("opening its editor");
+
     auto* instance = pluginLoader.pluginInstance.get();
     auto* newEditor = instance != nullptr ? instance->createEditorIfNeeded() : nullptr;
 
@@ -26,6 +68,7 @@ void ProcessingQueue::showEditor()
 
     if (editor == nullptr)
     {
+        watchdog.disarm();
         finishCurrent (false, "Plugin has no editor", {});
         return;
     }
@@ -37,13 +80,16 @@ void ProcessingQueue::showEditor()
     if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
         userArea = display->userArea;
 
-    editorWindow->setTopLeftPosition (userArea.getTopLeft() + juce::Point<int> (50, 50));
+    const auto areasToKeepClear = getAreasToKeepClear ? getAreasToKeepClear() : juce::RectangleList<int>();
+    editorWindow->setTopLeftPosition (PluginEditorWindow::choosePosition (
+        userArea, { editorWindow->getWidth(), editorWindow->getHeight() }, areasToKeepClear));
     editorWindow->setVisible (true);
     // In front, so that the capture sees it, but without the keyboard focus:
     // Escape and the buttons of the main window stay with the user.
     editorWindow->toFront (false);
     editor->setVisible (true);
     editor->repaint();
+    watchdog.disarm();
 
     state = State::WaitingForEditor;
     renderTicks = 0;
@@ -60,7 +106,9 @@ void ProcessingQueue::captureAndSave()
         return;
     }
 
+    armWatchdog ("being captured");
     const auto capture = captureWindowImage (editorWindow.get());
+    watchdog.disarm();
 
     if (capture.isNull() || capture.getWidth() == 0 || capture.getHeight() == 0)
     {

@@ -261,6 +261,21 @@ void MainComponent::connectProcessingQueue()
 
     processingQueue.onLog = [this] (const juce::String& line) { appendLog (line); };
 
+    // Asked on the message thread as each plugin's editor window is placed: it
+    // goes where it leaves the buttons (Stop above all), the count, the status
+    // line and the progress bar uncovered, where the screen has room.
+    processingQueue.getAreasToKeepClear = [this]
+    {
+        juce::RectangleList<int> areas;
+
+        for (auto* control : std::initializer_list<juce::Component*>{ &scanButton, &generateButton, &stopButton,
+                                                                      &presetCountLabel, &statusLabel, &progressBar })
+            if (control->isShowing())
+                areas.add (control->getScreenBounds());
+
+        return areas;
+    };
+
     // Only now, with every line's way to the log connected, does the plugin
     // loader read its cache and exclude list and look for a crash marker: in
     // a later turn of the message loop, so that the window is shown first.

@@ -46,4 +46,9 @@ constexpr Picture shellGamma{
 constexpr Picture testSpeckle{
     400, 200, 0x000000u, { { { 20, 20, 60, 60, 0xffffffu }, { 320, 120, 60, 60, 0xffffffu } } }, true
 };
+/** "Kivrel Test Wide": an editor wider and taller than most, a yellow and a
+    magenta block on navy. */
+constexpr Picture testWide{
+    1000, 500, 0x000040u, { { { 40, 40, 400, 420, 0xffff00u }, { 560, 40, 400, 420, 0xff00ffu } } }
+};
 } // namespace vst2_pictures

@@ -15,19 +15,34 @@ class BlackBoxTest : public ::testing::Test
 protected:
     inline static const juce::String title{ "Kivrel Host Favorites Thumbnail Generator" };
 
-    // Where the buttons are in the window (the main component's layout).
+    // Where the controls are in the window (the main component's layout).
     inline static const juce::Point<int> scanButton{ 70, 25 };
     inline static const juce::Point<int> generateButton{ 210, 25 };
+    inline static const juce::Rectangle<int> buttonRow{ 10, 10, 360, 30 };
+    inline static const juce::Rectangle<int> stopButton{ 290, 10, 80, 30 };
+    inline static const juce::Rectangle<int> countStatusAndProgressLines{ 10, 50, 1080, 95 };
+
+    /** Writes a preset file that names a plugin (and its state, as the host keeps it). */
+    static bool writePreset (const juce::File& file, const juce::String& pluginPath, const juce::String& pluginName,
+                             const juce::String& memoryBlock = {})
+    {
+        juce::XmlElement root ("preset");
+        root.setAttribute ("pluginPath", pluginPath);
+        root.setAttribute ("pluginName", pluginName);
+        root.setAttribute ("memoryBlock", memoryBlock);
+        return file.getParentDirectory().createDirectory().wasOk() && root.writeTo (file);
+    }
 
     /** Starts the application and waits for its settled main window; use with
-        ASSERT_NO_FATAL_FAILURE.
+        ASSERT_NO_FATAL_FAILURE. streamFlags: the juce::ChildProcess flags of
+        the output to keep for readAllProcessOutput (none by default).
     */
-    void startApplication()
+    void startApplication (int streamFlags = 0)
     {
         ASSERT_TRUE (x11.isConnected()) << "no X display";
         ASSERT_TRUE (testing_support::pumpUntil ([this] { return x11.findWindowsByTitle (title).empty(); }))
             << "a window of an earlier run is still on the display";
-        ASSERT_TRUE (app.start (THUMBGEN_APP_PATH, 0));
+        ASSERT_TRUE (app.start (THUMBGEN_APP_PATH, streamFlags));
 
         testing_support::SettledWindowTracker tracker (x11, title, 1100, 600);
         ASSERT_TRUE (testing_support::pumpUntil ([&] { return tracker.isSettled(); }, 20000))
@@ -57,25 +72,26 @@ protected:
         return x11.grabScreen ({ bounds.getX() + 140, bounds.getY() + 10, 140, 30 });
     }
 
+    static bool samePixels (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return false;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+
+        return true;
+    }
+
     /** Presses "Scan for Presets" until "Generate Thumbnails" is drawn enabled,
         which it is once a scan has listed favorites. Returns whether it was.
     */
     bool scanUntilGenerationIsEnabled()
     {
         const auto disabledGenerate = grabGenerateButton();
-
-        return clickUntil (scanButton,
-                           [&]
-                           {
-                               const auto now = grabGenerateButton();
-
-                               for (int y = 0; y < now.getHeight(); ++y)
-                                   for (int x = 0; x < now.getWidth(); ++x)
-                                       if (now.getPixelAt (x, y) != disabledGenerate.getPixelAt (x, y))
-                                           return true;
-
-                               return false;
-                           });
+        return clickUntil (scanButton, [&] { return ! samePixels (grabGenerateButton(), disabledGenerate); });
     }
 
     /** Presses "Scan for Presets", then "Generate Thumbnails" once it is drawn

@@ -1,13 +1,18 @@
 // A plugin that brings the tool down is loaded at most once, however the
-// favorite reaches it: the built executable crashes on it, and the next start
-// excludes its file, skips it and completes the run.
+// favorite reaches it: the built executable crashes on it (or, on one that
+// never returns, ends itself once the plugin has not responded for
+// RunTiming::pluginResponseLimitSeconds), and the next start excludes its
+// file, skips it and completes the run.
 #include "BlackBoxTest.h"
+#include "processing/RunTiming.h"
 #include "testplugins/PluginHosting.h"
 #include "testplugins/ScopedPluginReport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace
 {
@@ -20,6 +25,7 @@ struct CrashCase
     juce::String reportedName; // the plugin's own name in the plugin report
     bool withState = false;    // the preset carries a state for the plugin to restore
     juce::String oldMarker;    // a marker left by an earlier version instead of a crash
+    bool hangs = false;        // the plugin never returns instead of crashing
 };
 
 void PrintTo (const CrashCase& c, std::ostream* out)
@@ -30,6 +36,7 @@ void PrintTo (const CrashCase& c, std::ostream* out)
 const juce::String crashOnEditor (TEST_PLUGIN_CRASH_ON_EDITOR_PATH);
 const juce::String crashOnState (TEST_PLUGIN_CRASH_ON_STATE_PATH);
 const juce::String crashShell (TEST_PLUGIN_CRASH_SHELL_PATH);
+const juce::String hang (TEST_PLUGIN_HANG_PATH);
 
 class CrashRecovery : public BlackBoxTest, public ::testing::WithParamInterface<CrashCase>
 {
@@ -81,16 +88,6 @@ protected:
         ASSERT_TRUE (cache.createXml()->writeTo (host.getChildFile ("scannedplugins.xml")));
     }
 
-    static bool writePreset (const juce::File& file, const juce::String& path, const juce::String& name,
-                             const juce::String& memoryBlock = {})
-    {
-        juce::XmlElement root ("preset");
-        root.setAttribute ("pluginPath", path);
-        root.setAttribute ("pluginName", name);
-        root.setAttribute ("memoryBlock", memoryBlock);
-        return root.writeTo (file);
-    }
-
     /** name attribute -> image attribute ("(none)" without one) of the effect favorites. */
     std::map<juce::String, juce::String> readImages() const
     {
@@ -128,7 +125,27 @@ TEST_P (CrashRecovery, TheNextStartExcludesThePluginsFileAndTheRunCompletesWitho
     const ScopedPluginReport report;
     auto creationsBefore = 0;
 
-    if (c.oldMarker.isEmpty())
+    if (c.hangs)
+    {
+        // Its standard error is read once it has ended: the watchdog's line is its last.
+        ASSERT_NO_FATAL_FAILURE (startApplication (juce::ChildProcess::wantStdErr));
+        ASSERT_TRUE (scanThenGenerate ([&] { return countCreations (report) > 0; })) << "the plugin was not loaded";
+        ASSERT_TRUE (testing_support::pumpUntil ([this] { return ! app.isRunning(); },
+                                                 (RunTiming::pluginResponseLimitSeconds + 30) * 1000))
+            << "the tool did not end while the plugin hung";
+
+        EXPECT_EQ (app.getExitCode(), (juce::uint32) EXIT_FAILURE);
+        juce::StringArray errorLines;
+        errorLines.addLines (app.readAllProcessOutput().trim()); // JUCE's own lines of loading come first
+        EXPECT_EQ (errorLines[errorLines.size() - 1],
+                   "ERROR: Kivrel Test Hang (" + hang + ") did not respond for "
+                       + juce::String (RunTiming::pluginResponseLimitSeconds)
+                       + " seconds while loading; ending so that the next start excludes it");
+        EXPECT_EQ (marker.loadFileAsString(), c.crashingFile);
+        EXPECT_EQ (readImages().at ("Working"), "(none)");
+        creationsBefore = countCreations (report);
+    }
+    else if (c.oldMarker.isEmpty())
     {
         ASSERT_NO_FATAL_FAILURE (startApplication());
         ASSERT_TRUE (scanThenGenerate ([this] { return ! app.isRunning(); })) << "the plugin did not crash the tool";
@@ -166,5 +183,14 @@ INSTANTIATE_TEST_SUITE_P (
                        CrashCase{ "inside a shell file", crashShell, "Kivrel Crash Shell Storm", crashShell,
                                   "Kivrel Crash Shell Storm" },
                        CrashCase{ "an old marker that holds the plugin name", "", "KivrelTestCrashOnEditor",
-                                  crashOnEditor, "Kivrel Test Crash On Editor", false, "KivrelTestCrashOnEditor" }),
+                                  crashOnEditor, "Kivrel Test Crash On Editor", false, "KivrelTestCrashOnEditor" },
+                       // The one case that waits out the limit.
+                       CrashCase{ "by path, never returning while it loads",
+                                  hang,
+                                  "Kivrel Test Hang",
+                                  hang,
+                                  "Kivrel Test Hang",
+                                  false,
+                                  {},
+                                  true }),
     [] (const ::testing::TestParamInfo<CrashCase>& info) { return "Case" + std::to_string (info.index); });

@@ -5,8 +5,12 @@
 #include "DemoHostFolder.h"
 #include "favorites/FavoritesDocument.h"
 #include "support/SmallFileSystem.h"
+#include "support/ThumbnailPixels.h"
+#include "vst2/Vst2Pictures.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace
 {
@@ -22,6 +26,25 @@ std::map<juce::String, juce::String> readImages (const juce::File& file)
                 images[preset->getStringAttribute ("name")] = preset->getStringAttribute ("image", "(none)");
 
     return images;
+}
+
+/** A favorite as a favorites document holds it. */
+struct Favorite
+{
+    juce::String file, image;
+};
+
+/** Every favorite of a document in order, or nothing when it does not parse. */
+std::vector<Favorite> readFavorites (const juce::File& document)
+{
+    std::vector<Favorite> favorites;
+
+    if (const auto root = juce::parseXML (document))
+        for (auto* group : root->getChildWithTagNameIterator ("kvrgroup"))
+            for (auto* preset : group->getChildWithTagNameIterator ("kvrpreset"))
+                favorites.push_back ({ preset->getStringAttribute ("file"), preset->getStringAttribute ("image") });
+
+    return favorites;
 }
 
 class EndToEnd : public BlackBoxTest
@@ -161,6 +184,34 @@ protected:
     }
 };
 
+/** The effect favorites name a plugin with a large editor, then the painter:
+    where editor windows always went, 50 pixels in from the screen's corner,
+    each would cover the main window's controls.
+*/
+class EditorPlacement : public EndToEnd
+{
+protected:
+    void changeHostFolder() override
+    {
+        const auto presets = sandbox.getHome().getChildFile ("Presets/FX");
+        const auto wide = presets.getChildFile ("Wide.kpreset");
+        ASSERT_TRUE (writePreset (wide, TEST_PLUGIN_WIDE_PATH, "Kivrel Test Wide"));
+
+        juce::XmlElement root ("kvrfavorites");
+        auto* group = root.createNewChildElement ("kvrgroup");
+
+        for (const auto& [name, preset] :
+             { std::pair ("Wide", wide.getFullPathName()),
+               std::pair ("Sunset", presets.getChildFile ("Painter Sunset.kpreset").getFullPathName()) })
+        {
+            auto* favorite = group->createNewChildElement ("kvrpreset");
+            favorite->setAttribute ("name", name);
+            favorite->setAttribute ("file", preset);
+        }
+
+        ASSERT_TRUE (root.writeTo (fxFile));
+    }
+};
 } // namespace
 
 TEST_F (EndToEnd, MakesEveryThumbnailItCanRecordsThemAndLeavesOnlyTheFailuresForTheNextScan)
@@ -296,4 +347,166 @@ TEST_F (LongRun, MakesAThumbnailForEachOfFiftyFavoritesOfTheVst3PainterWithoutCr
 
     EXPECT_FALSE (host.getChildFile ("ThumbnailGenerator-Loading.txt").exists());
     EXPECT_TRUE (host.getChildFile ("Plugin-Exclude-List.txt").loadFileAsString().isEmpty());
+}
+
+TEST_F (EditorPlacement, LargeEditorsRenderClearOfTheButtonsAndStatusLinesWhollyOnScreenAndAreCaptured)
+{
+    const auto mainWindow = x11.getScreenBounds (window).getPosition();
+    const std::pair<const char*, juce::Rectangle<int>> controls[] = {
+        { "the Stop button", stopButton + mainWindow },
+        { "the buttons", buttonRow + mainWindow },
+        { "the count, status and progress lines", countStatusAndProgressLines + mainWindow },
+    };
+
+    ASSERT_TRUE (startRun ("Kivrel Test Wide")) << "the run did not start";
+
+    // Each editor's window: the editor in a frame of one pixel.
+    for (const auto& [editorTitle, editorSize] : { std::pair ("Kivrel Test Wide", juce::Point<int> (1000, 500)),
+                                                   std::pair ("Kivrel Test Painter", juce::Point<int> (500, 250)) })
+    {
+        SCOPED_TRACE (editorTitle);
+        testing_support::SettledWindowTracker editorWindow (x11, editorTitle, editorSize.x + 2, editorSize.y + 2, 300);
+        ASSERT_TRUE (testing_support::pumpUntil ([&] { return editorWindow.isSettled(); }, 30000))
+            << "the editor's window did not settle";
+
+        const auto bounds = x11.getScreenBounds (editorWindow.getWindow());
+        EXPECT_TRUE (x11.getScreenSize().contains (bounds)) << bounds.toString();
+
+        for (const auto& [what, area] : controls)
+            EXPECT_FALSE (bounds.intersects (area)) << bounds.toString() << " covers " << what;
+    }
+
+    // The thumbnail shows the wide editor, copied from where its window was.
+    ASSERT_TRUE (testing_support::pumpUntil (
+        [this]
+        {
+            const auto images = readImages (fxFile);
+            return images.at ("Wide") != "(none)" && images.at ("Sunset") != "(none)";
+        },
+        30000));
+
+    const auto thumbnail = juce::ImageFileFormat::loadFrom (juce::File (readImages (fxFile).at ("Wide")));
+    ASSERT_TRUE (thumbnail.isValid());
+
+    const auto& picture = vst2_pictures::testWide;
+
+    for (const auto& rect : picture.rects)
+        testing_support::expectColourNear (
+            testing_support::pixelAtEditorPoint (thumbnail, picture.width, rect.x + rect.w / 2, rect.y + rect.h / 2),
+            0xff000000u | rect.rgb, "a block's centre");
+
+    testing_support::expectColourNear (testing_support::pixelAtEditorPoint (thumbnail, picture.width, 500, 250),
+                                       0xff000000u | picture.background, "the background between the blocks");
+}
+
+TEST_F (EndToEnd, KilledAtRandomMomentsOfRunsTheDocumentsStayWholeAndNameOnlyWholeThumbnails)
+{
+    // A fixed seed: a failure names the seed, the round and the delay, so it can be replayed.
+    constexpr juce::int64 seed = 20261213;
+    constexpr int roundsMs = 60000;
+    juce::Random random (seed);
+
+    // No editor, a missing plugin and a broken preset: what every run leaves to the next scan.
+    constexpr size_t favoritesNeverMade = 3;
+    const auto stillToMake = [&]
+    {
+        FavoritesDocument fx, instruments;
+
+        if (fx.load (fxFile).failed() || instruments.load (instrumentFile).failed())
+            return std::numeric_limits<size_t>::max();
+
+        return fx.findPresetsNeedingThumbnails().size() + instruments.findPresetsNeedingThumbnails().size();
+    };
+
+    const auto marker = host.getChildFile ("ThumbnailGenerator-Loading.txt");
+    const auto excludeList = host.getChildFile ("Plugin-Exclude-List.txt");
+    const auto thumbnails = host.getChildFile ("Images/Favorites");
+    const auto regenerated = sandbox.getHome().getChildFile ("Pictures/Ocean.jpg");
+    const std::pair<juce::File, std::vector<Favorite>> documents[] = {
+        { fxFile, readFavorites (fxFile) }, { instrumentFile, readFavorites (instrumentFile) }
+    };
+    ASSERT_FALSE (documents[0].second.empty());
+    ASSERT_FALSE (documents[1].second.empty());
+    ASSERT_FALSE (regenerated.exists());
+
+    // What the tool makes, it makes whole: a favorite's image is as before the
+    // runs, or a whole thumbnail on disk; a path named before the runs that the
+    // tool makes anew (the regenerated one) is either missing or whole.
+    const auto expectWholeDocuments = [&]
+    {
+        for (const auto& [file, before] : documents)
+        {
+            SCOPED_TRACE (file.getFileName());
+            FavoritesDocument document;
+            EXPECT_TRUE (document.load (file).wasOk()) << "the document does not load";
+
+            const auto now = readFavorites (file);
+            ASSERT_EQ (now.size(), before.size()) << "favorites lost or added";
+
+            for (size_t i = 0; i < now.size(); ++i)
+            {
+                EXPECT_EQ (now[i].file, before[i].file);
+                const juce::File image (now[i].image);
+
+                if (now[i].image == before[i].image && (image != regenerated || ! image.exists()))
+                    continue;
+
+                EXPECT_TRUE (juce::ImageFileFormat::loadFrom (image).isValid())
+                    << "named, but missing or not whole: " << now[i].image;
+            }
+        }
+    };
+
+    const auto roundsEnd = juce::Time::getMillisecondCounter() + (juce::uint32) roundsMs;
+
+    for (int round = 1; juce::Time::getMillisecondCounter() < roundsEnd; ++round)
+    {
+        const auto delayMs = random.nextInt (9000);
+        SCOPED_TRACE ("seed " + juce::String (seed) + ", round " + juce::String (round) + ", killed "
+                      + juce::String (delayMs) + " ms after the run started");
+
+        if (round > 1)
+        {
+            ASSERT_NO_FATAL_FAILURE (startApplication());
+        }
+
+        // The run has started when "Generate Thumbnails" is drawn disabled again.
+        const auto disabledGenerate = grabGenerateButton();
+        ASSERT_TRUE (scanThenGenerate ([&] { return samePixels (grabGenerateButton(), disabledGenerate); }))
+            << "the run did not start";
+
+        const auto killAt = juce::Time::getMillisecondCounter() + (juce::uint32) delayMs;
+        testing_support::pumpUntil ([&] { return juce::Time::getMillisecondCounter() >= killAt; }, delayMs + 1000);
+
+        ASSERT_TRUE (app.isRunning()) << "the tool ended by itself";
+        ASSERT_TRUE (app.kill());
+        ASSERT_TRUE (app.waitForProcessToFinish (10000));
+
+        ASSERT_NO_FATAL_FAILURE (expectWholeDocuments());
+
+        // A kill is no plugin's fault: the plugin whose code ran is not to be
+        // excluded at the next start.
+        marker.deleteFile();
+        excludeList.deleteFile();
+
+        // Once every thumbnail is made, the next round starts from the first documents again.
+        if (stillToMake() == favoritesNeverMade)
+        {
+            ASSERT_TRUE (fxFile.replaceWithText (fxBefore) && instrumentFile.replaceWithText (instrumentBefore));
+            ASSERT_TRUE (thumbnails.deleteRecursively() && regenerated.deleteFile());
+        }
+    }
+
+    // Then a run that nobody stops makes every thumbnail that can be made.
+    ASSERT_NO_FATAL_FAILURE (startApplication());
+    const auto disabledGenerate = grabGenerateButton();
+    ASSERT_TRUE (scanThenGenerate ([&] { return samePixels (grabGenerateButton(), disabledGenerate); }));
+
+    ASSERT_TRUE (
+        testing_support::pumpUntil ([&] { return ! app.isRunning() || stillToMake() == favoritesNeverMade; }, 60000))
+        << "the run did not complete";
+
+    EXPECT_TRUE (app.isRunning());
+    EXPECT_TRUE (testing_support::pumpUntil ([&] { return ! marker.exists(); }));
+    ASSERT_NO_FATAL_FAILURE (expectWholeDocuments());
 }
