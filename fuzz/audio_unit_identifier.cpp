@@ -32,10 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     auto& loader = getLoaderWithCache();
 
-    // Identifiers come from parsed documents, whose text is valid UTF-8.
+    // Identifiers come from attributes of parsed documents: valid UTF-8 with
+    // every character in its shortest form (documents holding longer forms are
+    // refused before they are parsed). A juce::String made straight from such
+    // bytes would keep them as they are, which JUCE's own copies cannot take,
+    // so each character is written afresh, as the parser writes its strings.
     if (! juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (data), (int) size))
         return 0;
-    const auto identifier = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
+    const auto identifier =
+        juce::String (juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size).toUTF32());
 
     juce::PluginDescription description;
 

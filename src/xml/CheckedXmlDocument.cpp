@@ -23,13 +23,18 @@ CharPointer findEndOfToken (CharPointer p) noexcept
     return p;
 }
 
-/** Whether every lead byte of the text has the continuation bytes it announces.
+/** Whether the text is UTF-8 as JUCE's strings need it: every lead byte has
+    the continuation bytes it announces, and every character is in its shortest
+    form.
     JUCE's UTF-8 pointer steps over as many bytes as a lead byte announces
     without looking at them, but decodes and counts characters stopping at the
     first byte that does not continue; where the two differ, the parser's
-    positions disagree and it can step over the end of its text.
+    positions disagree and it can step over the end of its text. And a string
+    that holds a character in a longer form than it needs (an "overlong" form
+    such as C0 80 for a NUL) is measured by the length of the shortest form but
+    copied byte for byte, which writes past the end of the copy.
 */
-bool leadBytesHaveTheirContinuations (const char* text)
+bool isUtf8ThatJuceReadsSafely (const char* text)
 {
     for (auto* p = reinterpret_cast<const unsigned char*> (text); *p != 0;)
     {
@@ -38,6 +43,14 @@ bool leadBytesHaveTheirContinuations (const char* text)
         // A continuation byte with no lead before it: JUCE's pointer steps back
         // over such bytes further than it stepped forward.
         if ((byte & 0xc0) == 0x80)
+            return false;
+
+        // Two-byte forms of ASCII characters.
+        if (byte == 0xc0 || byte == 0xc1)
+            return false;
+
+        // Three- and four-byte forms of characters that fit in fewer bytes.
+        if ((byte == 0xe0 && *p < 0xa0) || (byte == 0xf0 && *p < 0x90))
             return false;
 
         const auto announced = byte >= 0xf0 ? 3 : byte >= 0xe0 ? 2 : byte >= 0xc0 ? 1 : 0;
@@ -627,7 +640,7 @@ CheckedXmlDocument::CheckedXmlDocument (const juce::File& fileToRead)
 
 juce::String CheckedXmlDocument::findReasonToRefuse (juce::String::CharPointerType text)
 {
-    if (! leadBytesHaveTheirContinuations (text.getAddress()))
+    if (! isUtf8ThatJuceReadsSafely (text.getAddress()))
         return "is not valid UTF-8";
 
     switch (ParserWalk().walkDocument (text))

@@ -188,9 +188,12 @@ TEST_F (WindowsEndToEnd, MakesEachThumbnailFromTheEditorOnScreenAndRecordsItsWin
     // The first favorite is a painter preset: its editor's window shows the run has begun.
     ASSERT_TRUE (startRun ([] { return findWindow ("Kivrel Test Painter") != nullptr; })) << "the run did not start";
     // Each thumbnail is saved into its document as it is made, and both documents
-    // once more when the run completes. The last thumbnail is Gamma's (the
-    // instrument favorite after it fails at once), after which only the
-    // completion save writes the effect document.
+    // once more when the run completes, the effect document first. The last
+    // thumbnail is Gamma's (the instrument favorite after it fails at once),
+    // after which only the completion saves write the documents: the run is
+    // over once the instrument document is as new as the effect document.
+    // (Under Wine, a document read while it is being replaced can come out
+    // empty.)
     const auto lastThumbnail =
         host.getChildFile ("Images").getChildFile ("Favorites").getChildFile ("Kivrel Shell Gamma.jpg");
     ASSERT_TRUE (testing_support::pumpUntil (
@@ -198,7 +201,8 @@ TEST_F (WindowsEndToEnd, MakesEachThumbnailFromTheEditorOnScreenAndRecordsItsWin
         {
             return lastThumbnail.existsAsFile() && fxFile.loadFileAsString() != fxBefore
                    && instrumentFile.loadFileAsString() != instrumentBefore
-                   && fxFile.getLastModificationTime() > lastThumbnail.getLastModificationTime();
+                   && fxFile.getLastModificationTime() > lastThumbnail.getLastModificationTime()
+                   && instrumentFile.getLastModificationTime() >= fxFile.getLastModificationTime();
         },
         120000))
         << "the run did not complete";

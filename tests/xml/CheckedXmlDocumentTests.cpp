@@ -118,6 +118,12 @@ TEST (CheckedXmlDocument, RefusesWhatWouldHarmTheParser)
         { "a complete four-byte character at the end", "<a>\xf0\x9f\x98\x80", {} },
         { "a stray continuation byte", "<a>\x80</a>", "is not valid UTF-8" },
         { "a stray continuation byte in a document type", "<!DOCTYPE\xbe<", "is not valid UTF-8" },
+        // JUCE measures a character by its shortest form but copies the bytes.
+        { "a NUL in two bytes", "<a b=\"\xc0\x80\"/>", "is not valid UTF-8" },
+        { "an ASCII letter in two bytes", "<a>\xc1\x81</a>", "is not valid UTF-8" },
+        { "a two-byte character in three bytes", "<a>\xe0\x9f\xbf</a>", "is not valid UTF-8" },
+        { "a three-byte character in four bytes", "<a>\xf0\x8d\x96\x93</a>", "is not valid UTF-8" },
+        { "the smallest three- and four-byte characters", "<a>\xe0\xa0\x80\xf0\x90\x80\x80</a>", {} },
         { "a processing instruction followed by text in an element", "<a><?pi x?>text</a>",
           "would keep the parser in a loop without end" },
         { "a processing instruction followed by an element", "<a><?pi x?><b/></a>", {} },
