@@ -38,19 +38,24 @@ juce::Result writeThumbnailFile (const juce::Image& thumbnail, const juce::File&
     if (const auto folderCreated = target.getParentDirectory().createDirectory(); folderCreated.failed())
         return folderCreated;
 
+    // Opened only to have the system's own words for a folder in the way.
+    if (target.isDirectory())
+        return juce::Result::fail (juce::FileOutputStream (target, 0).getStatus().getErrorMessage().trim());
+
+    // Written beside the target and renamed into place once whole, so that a
+    // crash or kill during the write never leaves part of an image under a name
+    // that a favorite may already hold (a scan would take it for a thumbnail).
+    // The temporary file goes when this returns.
+    const juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    const auto partial = temporary.getFile();
+
     const auto written = [&]
     {
         // Unbuffered, so every failure of the system's write shows at once.
-        juce::FileOutputStream stream (target, 0);
+        juce::FileOutputStream stream (partial, 0);
 
         if (! stream.openedOk())
             return stream.getStatus();
-
-        // FileOutputStream appends to an existing file; start it afresh instead.
-        stream.setPosition (0);
-
-        if (const auto truncated = stream.truncate(); truncated.failed())
-            return truncated;
 
         const auto* bytes = static_cast<const char*> (encoded.getData());
         const auto size = (juce::int64) encoded.getDataSize();
@@ -77,15 +82,19 @@ juce::Result writeThumbnailFile (const juce::Image& thumbnail, const juce::File&
         return juce::Result::ok();
     }();
 
-    if (written.wasOk() && target.getSize() == (juce::int64) encoded.getDataSize())
-        return written;
-
-    if (target.existsAsFile())
-        target.deleteFile();
-
     // The system's reason, without the line break that Windows ends it with.
     if (written.failed())
         return juce::Result::fail (written.getErrorMessage().trim());
 
+    if (partial.getSize() != (juce::int64) encoded.getDataSize())
+        return juce::Result::fail ("The file on disk does not hold the whole image");
+
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return juce::Result::fail ("The image could not be moved into place");
+
+    if (target.getSize() == (juce::int64) encoded.getDataSize())
+        return juce::Result::ok();
+
+    target.deleteFile();
     return juce::Result::fail ("The file on disk does not hold the whole image");
 }

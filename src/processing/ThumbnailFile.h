@@ -13,8 +13,10 @@ juce::File makeThumbnailFile (const juce::String& presetName);
     target. An existing file is replaced, never appended to.
 
     The JPEG is encoded in memory first, so a failing disk never reaches the
-    encoder. The write counts only when every byte reached the disk (written,
-    flushed and the file's size checked); otherwise the partial file is removed
-    and the result carries the system's reason.
+    encoder. It is written to a hidden temporary file beside the target and
+    renamed into place only when every byte reached the disk (written, flushed
+    and the file's size checked), so the target is at all times either as it
+    was or the whole new image; otherwise the temporary file is removed and the
+    result carries the system's reason.
 */
 juce::Result writeThumbnailFile (const juce::Image& thumbnail, const juce::File& target);
