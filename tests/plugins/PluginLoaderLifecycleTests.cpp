@@ -107,7 +107,9 @@ void giveInstanceAndEditor (PluginLoader& loader, juce::StringArray& events)
     loader.pluginEditor.reset (loader.pluginInstance->createEditor());
 }
 
-/** The error that loadPlugin gave for a plugin file, or "loaded". */
+/** The error that loadPlugin gave for a path, or for a name looked up in the
+    cache when one is given; "loaded" on success.
+*/
 juce::String loadError (PluginLoader& loader, const juce::String& path, const juce::String& name = {})
 {
     juce::String result;
