@@ -1,4 +1,4 @@
-#include "plugins/PluginLoader.h"
+#include "plugins/PluginCache.h"
 #include "support/Sandbox.h"
 
 #include <benchmark/benchmark.h>
@@ -34,25 +34,26 @@ juce::String makeCacheText (int entries)
     return lines.joinIntoString ("\n");
 }
 
-/** Start-up's cache step: reading "scannedplugins.xml" into the loader. */
+/** Start-up's cache step: reading "scannedplugins.xml" into the loader's cache. */
 void LoadPluginCache (benchmark::State& state)
 {
     testing_support::Sandbox sandbox;
-    sandbox.writeFile (".config/Kivrel/Host/scannedplugins.xml", makeCacheText ((int) state.range (0)));
+    const auto file =
+        sandbox.writeFile (".config/Kivrel/Host/scannedplugins.xml", makeCacheText ((int) state.range (0)));
     int plugins = 0;
 
-    // A fresh loader each time, as at start-up; making and ending it is not timed.
+    // A fresh cache each time, as at start-up; making and ending it is not timed.
     for (auto _ : state)
     {
         state.PauseTiming();
-        auto loader = std::make_unique<PluginLoader>();
+        auto cache = std::make_unique<PluginCache>();
         state.ResumeTiming();
 
-        loader->loadPluginCache();
+        cache->load (file, {});
 
         state.PauseTiming();
-        plugins = loader->getKnownPlugins().getNumTypes();
-        loader.reset();
+        plugins = cache->getNumTypes();
+        cache.reset();
         state.ResumeTiming();
     }
 

@@ -2,13 +2,13 @@
 // AudioUnit descriptions to match against.
 #include "FuzzSupport.h"
 #include "host/HostDataFolder.h"
-#include "plugins/PluginLoader.h"
+#include "plugins/AudioUnitLookup.h"
 
 namespace
 {
-PluginLoader& getLoaderWithCache()
+const PluginCache& getCache()
 {
-    static auto* loader = []
+    static const auto* cache = []
     {
         fuzz_support::getScratchFolder();
         HostDataFolder::get().createDirectory();
@@ -19,18 +19,18 @@ PluginLoader& getLoaderWithCache()
                               "<PLUGIN name=\"Synth\" format=\"AudioUnit\" file=\"AudioUnit:Synths/aumu,syn1,kvrl\"/>"
                               "<PLUGIN name=\"Other\" format=\"VST3\" file=\"/p/Other.vst3\"/>"
                               "</KNOWNPLUGINS>");
-        auto* made = new PluginLoader(); // one for the process, as in the tool
-        made->loadPluginCache();
+        auto* made = new PluginCache(); // one for the process, as in the tool
+        made->load (HostDataFolder::get().getChildFile ("scannedplugins.xml"), {});
         return made;
     }();
 
-    return *loader;
+    return *cache;
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    auto& loader = getLoaderWithCache();
+    const auto& cache = getCache();
 
     // Identifiers come from attributes of parsed documents: valid UTF-8 with
     // every character in its shortest form (documents holding longer forms are
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     juce::PluginDescription description;
 
-    if (loader.findAudioUnit (identifier, description) && description.pluginFormatName != "AudioUnit")
+    if (findAudioUnit (cache, identifier, description, {}) && description.pluginFormatName != "AudioUnit")
         __builtin_trap();
 
     return 0;

@@ -1,5 +1,7 @@
 #include "PluginCache.h"
 
+#include "xml/CheckedXmlDocument.h"
+
 #include <unordered_map>
 
 namespace
@@ -23,6 +25,21 @@ struct SameIdentity
         return a->isDuplicateOf (*b);
     }
 };
+
+/** KnownPluginList reads the cache's tags in any letter case, but asserts on
+    every match that differs in case from its own; a cache written in another
+    letter case is valid, so its tags are given JUCE's spelling first.
+*/
+void useJuceTagNames (juce::XmlElement& root)
+{
+    if (root.getTagName().equalsIgnoreCase ("KNOWNPLUGINS"))
+        root.setTagName ("KNOWNPLUGINS");
+
+    for (auto* child : root.getChildIterator())
+        for (const auto* name : { "PLUGIN", "BLACKLISTED" })
+            if (child->getTagName().equalsIgnoreCase (name))
+                child->setTagName (name);
+}
 } // namespace
 
 void PluginCache::clear()
@@ -105,4 +122,29 @@ void PluginCache::recreateFromXml (const juce::XmlElement& xml)
     }
 
     addTypes (std::move (read));
+}
+
+void PluginCache::load (const juce::File& cacheFile, const std::function<void (const juce::String& line)>& log)
+{
+    if (! cacheFile.existsAsFile())
+        return;
+
+    CheckedXmlDocument document (cacheFile);
+    const auto root = document.getDocumentElement();
+
+    if (root == nullptr)
+    {
+        // Refused like this, the cache is ignored for the session, as a missing one is.
+        if (document.wasRefused() && log)
+            log ("ERROR: Could not parse " + cacheFile.getFileName() + ": " + document.getLastParseError()
+                 + "; the plugin cache is not used");
+
+        return;
+    }
+
+    useJuceTagNames (*root);
+    recreateFromXml (*root);
+
+    if (log)
+        log ("Loaded plugin cache: " + juce::String (getNumTypes()) + " plugins");
 }

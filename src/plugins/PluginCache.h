@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
+
 /** The host's plugin cache in memory: the descriptions of juce::KnownPluginList
     in its order, where every added description goes to the front and one that
     is a duplicate of a listed one (PluginDescription::isDuplicateOf: same file
@@ -45,6 +47,14 @@ public:
         The root's "BLACKLISTED" children are not kept.
     */
     void recreateFromXml (const juce::XmlElement& xml);
+
+    /** Reads the host's cache file: its tags in any letter case, checked before
+        it is parsed (CheckedXmlDocument), then as recreateFromXml. Logs the
+        number of plugins read, or why a refused file is not used. A missing
+        file, one that is refused or one that is not XML leaves the contents as
+        they are. log is called synchronously on this thread; it may be empty.
+    */
+    void load (const juce::File& cacheFile, const std::function<void (const juce::String& line)>& log);
 
 private:
     juce::Array<juce::PluginDescription> types;

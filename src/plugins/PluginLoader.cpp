@@ -1,30 +1,10 @@
 #include "PluginLoader.h"
 
 #include "host/HostDataFolder.h"
-#include "xml/CheckedXmlDocument.h"
-
-namespace
-{
-/** KnownPluginList reads the cache's tags in any letter case, but asserts on
-    every match that differs in case from its own; a cache written in another
-    letter case is valid, so its tags are given JUCE's spelling first.
-*/
-void useJuceTagNames (juce::XmlElement& root)
-{
-    if (root.getTagName().equalsIgnoreCase ("KNOWNPLUGINS"))
-        root.setTagName ("KNOWNPLUGINS");
-
-    for (auto* child : root.getChildIterator())
-        for (const auto* name : { "PLUGIN", "BLACKLISTED" })
-            if (child->getTagName().equalsIgnoreCase (name))
-                child->setTagName (name);
-}
-} // namespace
 
 PluginLoader::PluginLoader()
 {
-    formatManager.addFormat (new juce::VSTPluginFormat());
-    formatManager.addFormat (new juce::VST3PluginFormat());
+    PluginFileScanner::addFormats (formatManager);
 }
 
 PluginLoader::~PluginLoader()
@@ -39,34 +19,9 @@ void PluginLoader::runStartupSteps()
 
     startupStepsDone = true;
 
-    loadPluginCache();
-    loadExcludeList();
-    checkForCrashedPlugin(); // after the list is read, which would otherwise drop what this adds
-}
-
-void PluginLoader::loadPluginCache()
-{
-    const auto cacheFile = HostDataFolder::getPluginCacheFile();
-
-    if (! cacheFile.existsAsFile())
-        return;
-
-    CheckedXmlDocument document (cacheFile);
-    const auto root = document.getDocumentElement();
-
-    if (root == nullptr)
-    {
-        // Refused like this, the cache is ignored for the session, as a missing one is.
-        if (document.wasRefused())
-            log ("ERROR: Could not parse " + cacheFile.getFileName() + ": " + document.getLastParseError()
-                 + "; the plugin cache is not used");
-
-        return;
-    }
-
-    useJuceTagNames (*root);
-    knownPlugins.recreateFromXml (*root);
-    log ("Loaded plugin cache: " + juce::String (knownPlugins.getNumTypes()) + " plugins");
+    knownPlugins.load (HostDataFolder::getPluginCacheFile(), logToCallback);
+    excludeList.load();
+    excludeList.addCrashedPlugin(); // after the list is read, which would otherwise drop what this adds
 }
 
 void PluginLoader::unloadPlugin()
@@ -88,4 +43,19 @@ void PluginLoader::log (const juce::String& line) const
 {
     if (logCallback)
         logCallback (line);
+}
+
+PluginLoader::ScopedCrashMarker::ScopedCrashMarker (const juce::String& pluginFile, const PluginLoader& loader)
+{
+    const auto marker = HostDataFolder::getCrashMarkerFile();
+    marker.getParentDirectory().createDirectory();
+
+    if (! marker.replaceWithText (pluginFile))
+        loader.log ("ERROR: Could not write the crash marker " + marker.getFullPathName()
+                    + "; a crash while this plugin runs will not exclude it");
+}
+
+PluginLoader::ScopedCrashMarker::~ScopedCrashMarker()
+{
+    HostDataFolder::getCrashMarkerFile().deleteFile();
 }

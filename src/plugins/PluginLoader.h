@@ -1,6 +1,8 @@
 #pragma once
 
+#include "ExcludeList.h"
 #include "PluginCache.h"
+#include "PluginFileScanner.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -61,31 +63,6 @@ public:
     */
     std::function<void (const juce::String& line)> logCallback;
 
-    // The operations below serve the loader itself; they are public so that
-    // each can be exercised on its own.
-
-    void loadPluginCache();
-    void loadExcludeList();
-    void checkForCrashedPlugin();
-    bool isExcluded (const juce::String& pluginPath) const;
-    void addToExcludeList (const juce::String& entry);
-
-    std::vector<juce::PluginDescription> scanPluginFile (const juce::String& pluginPath);
-    bool findAudioUnit (const juce::String& identifier, juce::PluginDescription& description);
-
-    const PluginCache& getKnownPlugins() const
-    {
-        return knownPlugins;
-    }
-    const juce::StringArray& getExcludedPlugins() const
-    {
-        return excludedPlugins;
-    }
-    juce::AudioPluginFormatManager& getFormatManager()
-    {
-        return formatManager;
-    }
-
     static constexpr double sampleRate = 44100.0;
     static constexpr int blockSize = 512;
 
@@ -137,9 +114,13 @@ private:
     const juce::PluginDescription* chooseByName (const std::vector<juce::PluginDescription>& candidates,
                                                  const juce::String& pluginName) const;
 
+    /** Passes the lines of the parts below to logCallback, as they are logged. */
+    const std::function<void (const juce::String& line)> logToCallback{ [this] (const juce::String& line)
+                                                                        { log (line); } };
     juce::AudioPluginFormatManager formatManager;
     PluginCache knownPlugins;
-    juce::StringArray excludedPlugins;
+    ExcludeList excludeList{ logToCallback };
+    PluginFileScanner scanner{ formatManager, knownPlugins, logToCallback };
     bool startupStepsDone = false;
     std::unique_ptr<ScopedCrashMarker> crashMarker;
 

@@ -1,5 +1,7 @@
 #include "PluginLoader.h"
 
+#include "AudioUnitLookup.h"
+
 namespace
 {
 /** The name matching rule of the by-name lookup and of the choice inside a
@@ -26,129 +28,11 @@ std::vector<const juce::PluginDescription*> findByName (const std::vector<juce::
     return ! equal.empty() ? equal : containing;
 }
 
-/** The path that the formats are given for a plugin path. Windows VST3 plugins
-    are installed either as a single module file or as a bundle folder
-    (<name>.vst3/Contents/x86_64-win/<name>.vst3), and the host records the
-    bundle's path; JUCE 7.0.5 loads a Windows VST3 only from its module file, so
-    a bundle stands for the module inside it. On Linux JUCE finds the module
-    inside a bundle itself.
-*/
-juce::String modulePathFor (const juce::String& pluginPath)
-{
-#if JUCE_WINDOWS
-    if (! juce::File::isAbsolutePath (pluginPath))
-        return pluginPath;
-
-    const juce::File file (pluginPath);
-
-    if (file.hasFileExtension ("vst3") && file.isDirectory())
-        return file.getChildFile ("Contents")
-            .getChildFile ("x86_64-win")
-            .getChildFile (file.getFileName())
-            .getFullPathName();
-#endif
-
-    return pluginPath;
-}
-
-/** The paths under which the cache may list the plugin of a path: the path
-    itself and, for a Windows VST3 bundle, the module inside it. The host and
-    this tool record the bundle that was scanned, a scan of the module itself
-    records the module, and an entry under either path describes the same plugin.
-*/
-juce::StringArray namesOfTheSamePlugin (const juce::String& pluginPath, const juce::String& modulePath)
-{
-    juce::StringArray paths (pluginPath);
-    paths.addIfNotAlreadyThere (modulePath);
-    return paths;
-}
-
 std::vector<juce::PluginDescription> toVector (const juce::Array<juce::PluginDescription>& types)
 {
     return { types.begin(), types.end() };
 }
 } // namespace
-
-std::vector<juce::PluginDescription> PluginLoader::scanPluginFile (const juce::String& pluginPath)
-{
-    if (pluginPath.isEmpty())
-    {
-        log ("ERROR: Empty plugin path");
-        return {};
-    }
-
-    const auto modulePath = modulePathFor (pluginPath);
-    const juce::File file (modulePath);
-
-    if (! file.exists())
-    {
-        log ("ERROR: Plugin file does not exist: " + modulePath);
-        return {};
-    }
-
-    const auto paths = namesOfTheSamePlugin (pluginPath, modulePath);
-    std::vector<juce::PluginDescription> cached;
-
-    for (const auto& type : knownPlugins.getTypes())
-        if (paths.contains (type.fileOrIdentifier))
-            cached.push_back (type);
-
-    if (! cached.empty())
-    {
-        // Each entry against the file it names: a bundle folder and its module
-        // have times of their own.
-        const auto changed =
-            std::any_of (cached.begin(), cached.end(),
-                         [] (const juce::PluginDescription& description)
-                         {
-                             return juce::File (description.fileOrIdentifier).getLastModificationTime().toMilliseconds()
-                                    != description.lastFileModTime.toMilliseconds();
-                         });
-
-        if (! changed)
-        {
-            log ("Using cached plugin data for: " + file.getFileName());
-            return cached;
-        }
-
-        log ("Plugin file changed, rescanning: " + file.getFileName());
-
-        for (const auto& path : paths)
-            knownPlugins.removeTypesForFile (path);
-    }
-
-    log ("Scanning plugin file: " + pluginPath);
-
-    juce::OwnedArray<juce::PluginDescription> found;
-
-    for (auto* format : formatManager.getFormats())
-    {
-        format->findAllTypesForFile (found, modulePath);
-
-        if (! found.isEmpty())
-            break;
-    }
-
-    juce::Array<juce::PluginDescription> scanned;
-    std::vector<juce::PluginDescription> result;
-
-    for (auto* description : found)
-    {
-        // Recorded, as the host records it, under the path that was scanned:
-        // a Windows VST3 bundle's, with the bundle's time, not its module's.
-        if (modulePath != pluginPath)
-        {
-            description->fileOrIdentifier = pluginPath;
-            description->lastFileModTime = juce::File (pluginPath).getLastModificationTime();
-        }
-
-        scanned.add (*description);
-        result.push_back (*description);
-    }
-
-    knownPlugins.addTypes (std::move (scanned));
-    return result;
-}
 
 const juce::PluginDescription* PluginLoader::chooseByName (const std::vector<juce::PluginDescription>& candidates,
                                                            const juce::String& pluginName) const
@@ -174,7 +58,7 @@ const juce::PluginDescription* PluginLoader::chooseByName (const std::vector<juc
 
 bool PluginLoader::isRefused (const juce::String& entry, juce::String& error) const
 {
-    if (entry.isEmpty() || ! isExcluded (entry))
+    if (entry.isEmpty() || ! excludeList.contains (entry))
         return false;
 
     log ("SKIPPED (excluded): " + entry);
@@ -220,7 +104,7 @@ bool PluginLoader::findPlugin (const juce::String& pluginPath, const juce::Strin
     {
         log ("AudioUnit identifier detected: " + pluginPath);
 
-        if (! findAudioUnit (pluginPath, description))
+        if (! findAudioUnit (knownPlugins, pluginPath, description, logToCallback))
         {
             error = "AudioUnit not found: " + pluginPath;
             return false;
@@ -253,7 +137,7 @@ bool PluginLoader::findPlugin (const juce::String& pluginPath, const juce::Strin
 
     // However the plugin was found, its file decides: a plugin that brought the
     // tool down is refused by file, and by the name an older marker recorded.
-    if (isExcluded (description.fileOrIdentifier) || isExcluded (description.name))
+    if (excludeList.contains (description.fileOrIdentifier) || excludeList.contains (description.name))
         marker.reset();
 
     return ! isRefused (description.fileOrIdentifier, error) && ! isRefused (description.name, error);
@@ -262,7 +146,7 @@ bool PluginLoader::findPlugin (const juce::String& pluginPath, const juce::Strin
 bool PluginLoader::chooseInFile (const juce::String& pluginPath, const juce::String& pluginName,
                                  juce::PluginDescription& description, juce::String& error)
 {
-    const auto found = scanPluginFile (pluginPath);
+    const auto found = scanner.scan (pluginPath);
 
     if (found.empty())
     {
@@ -309,7 +193,7 @@ bool PluginLoader::createInstance (const juce::PluginDescription& description,
 
     // A cache entry may name a Windows VST3 bundle, which JUCE loads through its module.
     auto instanceDescription = description;
-    instanceDescription.fileOrIdentifier = modulePathFor (description.fileOrIdentifier);
+    instanceDescription.fileOrIdentifier = PluginFileScanner::modulePathFor (description.fileOrIdentifier);
 
     pluginInstance = formatManager.createPluginInstance (instanceDescription, sampleRate, blockSize, error);
 

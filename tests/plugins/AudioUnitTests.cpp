@@ -1,4 +1,5 @@
 #include "PluginTestSupport.h"
+#include "plugins/AudioUnitLookup.h"
 #include "support/Sandbox.h"
 
 #include <gtest/gtest.h>
@@ -105,17 +106,16 @@ TEST (AudioUnitIdentifier, FindsTheCachedAudioUnitThatAnIdentifierNames)
     const auto cache = audioUnitCache();
     writeCacheFile (cache);
 
-    PluginLoader loader;
-    loader.loadPluginCache();
+    PluginCache known;
+    known.load (HostDataFolder::getPluginCacheFile(), {});
     juce::StringArray cacheOrder;
 
     for (const auto& entry : cache)
         cacheOrder.add (entry.name);
 
-    ASSERT_EQ (plugin_test_support::namesOf (loader.getKnownPlugins().getTypes()), cacheOrder);
+    ASSERT_EQ (plugin_test_support::namesOf (known.getTypes()), cacheOrder);
 
     LogRecorder log;
-    log.connect (loader);
 
     for (const auto& c : cases)
     {
@@ -123,7 +123,7 @@ TEST (AudioUnitIdentifier, FindsTheCachedAudioUnitThatAnIdentifierNames)
         log.lines.clear();
 
         auto description = makeDescription ("Untouched", "VST3", "/untouched.vst3");
-        const auto result = loader.findAudioUnit (c.identifier, description);
+        const auto result = findAudioUnit (known, c.identifier, description, log.callback());
 
         EXPECT_EQ (log.lines, c.lines);
         EXPECT_EQ (result, c.found.isNotEmpty());

@@ -1,5 +1,6 @@
 #include "PluginTestSupport.h"
 #include "host/HostDataFolder.h"
+#include "plugins/ExcludeList.h"
 #include "support/Sandbox.h"
 
 #include <gtest/gtest.h>
@@ -42,16 +43,17 @@ juce::String loadedLine (int count)
 class ExcludeListTest : public ::testing::Test
 {
 protected:
+    /** The loader's start-up order: the list, then the crash marker. */
     juce::StringArray startUp()
     {
-        log.connect (loader);
-        loader.runStartupSteps();
+        list.load();
+        list.addCrashedPlugin();
         return log.lines;
     }
 
     testing_support::Sandbox sandbox;
-    PluginLoader loader;
     LogRecorder log;
+    ExcludeList list{ log.callback() };
 };
 } // namespace
 
@@ -65,8 +67,8 @@ TEST_F (ExcludeListTest, ReadsTrimmedEntriesAndRewritesThemWithLfEndingsKeepingC
                juce::StringArray (loadedLine (4), "Detected crashed plugin from previous session: /plugins/New.so",
                                   "Added to exclude list: /plugins/New.so"));
 
-    EXPECT_EQ (loader.getExcludedPlugins(), juce::StringArray ("/plugins/A.so", "/plugins/B.vst3", "/plugins/A.so",
-                                                               "name with # inside", "/plugins/New.so"));
+    EXPECT_EQ (list.getEntries(), juce::StringArray ("/plugins/A.so", "/plugins/B.vst3", "/plugins/A.so",
+                                                     "name with # inside", "/plugins/New.so"));
     EXPECT_EQ (rawText (listFile()), "/plugins/A.so\n# a comment\n/plugins/B.vst3\n/plugins/A.so\nname with # inside\n"
                                      "#indented comment\n/plugins/New.so\n");
     EXPECT_FALSE (markerFile().exists());
@@ -79,16 +81,16 @@ TEST_F (ExcludeListTest, ARewriteKeepsEntriesAddedToTheFileSinceStartUpAndWrites
     ASSERT_TRUE (
         listFile().replaceWithText (utf8 ("/plugins/Ünïcode.so\r\n"), true, true, nullptr)); // UTF-16 with a mark
     EXPECT_EQ (startUp(), juce::StringArray (loadedLine (1)));
-    EXPECT_EQ (loader.getExcludedPlugins(), juce::StringArray (utf8 ("/plugins/Ünïcode.so")));
+    EXPECT_EQ (list.getEntries(), juce::StringArray (utf8 ("/plugins/Ünïcode.so")));
 
     ASSERT_TRUE (listFile().replaceWithText (utf8 ("/plugins/Ünïcode.so\n/plugins/ByHand.so"), false, false, nullptr));
-    loader.addToExcludeList ("/plugins/Later.so");
+    list.add ("/plugins/Later.so");
 
     EXPECT_EQ (log.lines[1], "Added to exclude list: /plugins/Later.so");
     const auto block = testing_support::readBytes (listFile());
     const auto expected = utf8 ("/plugins/Ünïcode.so\n/plugins/ByHand.so\n/plugins/Later.so\n");
     EXPECT_EQ (block, juce::MemoryBlock (expected.toRawUTF8(), expected.getNumBytesAsUTF8()));
-    EXPECT_EQ (loader.getExcludedPlugins(), juce::StringArray (utf8 ("/plugins/Ünïcode.so"), "/plugins/Later.so"));
+    EXPECT_EQ (list.getEntries(), juce::StringArray (utf8 ("/plugins/Ünïcode.so"), "/plugins/Later.so"));
 }
 
 TEST_F (ExcludeListTest, AListOfOnlyCommentsAndBlankLinesIsEmptyAndLogsNothing)
@@ -96,7 +98,7 @@ TEST_F (ExcludeListTest, AListOfOnlyCommentsAndBlankLinesIsEmptyAndLogsNothing)
     writeRaw (listFile(), "# first\n\n   \t\n  # second  \r\n");
 
     EXPECT_TRUE (startUp().isEmpty());
-    EXPECT_TRUE (loader.getExcludedPlugins().isEmpty());
+    EXPECT_TRUE (list.getEntries().isEmpty());
 }
 
 TEST_F (ExcludeListTest, ReadingNeverCreatesTheHostDataFolder)
@@ -107,8 +109,8 @@ TEST_F (ExcludeListTest, ReadingNeverCreatesTheHostDataFolder)
 
 TEST_F (ExcludeListTest, ExclusionIgnoresLetterCaseButNotSlashesOrWhiteSpace)
 {
-    EXPECT_FALSE (loader.isExcluded ("/Plugins/Synth.so"));
-    EXPECT_FALSE (loader.isExcluded (""));
+    EXPECT_FALSE (list.contains ("/Plugins/Synth.so"));
+    EXPECT_FALSE (list.contains (""));
 
     writeRaw (listFile(), "/Plugins/Synth.so\nC:\\VST\\Delay.dll\n");
     startUp();
@@ -126,7 +128,7 @@ TEST_F (ExcludeListTest, ExclusionIgnoresLetterCaseButNotSlashesOrWhiteSpace)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (loader.isExcluded (c.path), c.excluded) << c.path;
+        EXPECT_EQ (list.contains (c.path), c.excluded) << c.path;
 }
 
 TEST (ExcludeList, ACrashMarkerAtStartUpIsTurnedIntoAnEntryOnlyWhenItNamesANewPlugin)
@@ -189,10 +191,10 @@ TEST (ExcludeList, ACrashMarkerAtStartUpIsTurnedIntoAnEntryOnlyWhenItNamesANewPl
 
         writeRaw (markerFile(), c.markerText);
 
-        PluginLoader caseLoader;
         LogRecorder caseLog;
-        caseLog.connect (caseLoader);
-        caseLoader.runStartupSteps();
+        ExcludeList caseList (caseLog.callback());
+        caseList.load();
+        caseList.addCrashedPlugin();
 
         juce::StringArray expectedLines;
 
@@ -201,7 +203,7 @@ TEST (ExcludeList, ACrashMarkerAtStartUpIsTurnedIntoAnEntryOnlyWhenItNamesANewPl
                                    .replace ("<marker>", markerFile().getFullPathName()));
 
         EXPECT_EQ (caseLog.lines, expectedLines);
-        EXPECT_EQ (caseLoader.getExcludedPlugins(), c.entries);
+        EXPECT_EQ (caseList.getEntries(), c.entries);
         EXPECT_FALSE (markerFile().exists());
 
         if (c.listAfter == nullptr)
@@ -225,13 +227,13 @@ TEST (ExcludeList, AMarkerOfManyMegabytesGivesOneEntryFromItsFirstLine)
     markerFile().getParentDirectory().createDirectory();
     ASSERT_TRUE (markerFile().replaceWithData (text.getData(), text.getDataSize()));
 
-    PluginLoader loader;
     LogRecorder log;
-    log.connect (loader);
-    loader.runStartupSteps();
+    ExcludeList list (log.callback());
+    list.load();
+    list.addCrashedPlugin();
 
-    ASSERT_EQ (loader.getExcludedPlugins().size(), 1);
-    const auto entry = loader.getExcludedPlugins()[0];
+    ASSERT_EQ (list.getEntries().size(), 1);
+    const auto entry = list.getEntries()[0];
     EXPECT_TRUE (entry.startsWith ("/plugins/Long/plugins/Long"));
     EXPECT_FALSE (entry.contains ("Extra"));
     EXPECT_EQ (testing_support::readBytes (listFile()).toString(), entry + "\n");
@@ -259,20 +261,20 @@ TEST (ExcludeList, AListThatCannotBeWrittenIsReportedAndTheEntryStaysInMemory)
         testing_support::Sandbox caseSandbox;
         c.block();
 
-        PluginLoader caseLoader;
         LogRecorder caseLog;
-        caseLog.connect (caseLoader);
-        caseLoader.runStartupSteps();
-        caseLoader.addToExcludeList ("/plugins/Crashy.so");
+        ExcludeList caseList (caseLog.callback());
+        caseList.load();
+        caseList.addCrashedPlugin();
+        caseList.add ("/plugins/Crashy.so");
 
         EXPECT_EQ (caseLog.lines,
                    juce::StringArray ("ERROR: Failed to write to exclude list file: " + listFile().getFullPathName()));
-        EXPECT_EQ (caseLoader.getExcludedPlugins(), juce::StringArray ("/plugins/Crashy.so"));
-        EXPECT_TRUE (caseLoader.isExcluded ("/PLUGINS/crashy.so"));
+        EXPECT_EQ (caseList.getEntries(), juce::StringArray ("/plugins/Crashy.so"));
+        EXPECT_TRUE (caseList.contains ("/PLUGINS/crashy.so"));
         EXPECT_FALSE (listFile().existsAsFile());
 
         // A second attempt finds the entry in memory and leaves the file alone.
-        caseLoader.addToExcludeList ("/plugins/Crashy.so");
+        caseList.add ("/plugins/Crashy.so");
         EXPECT_EQ (caseLog.lines.size(), 1);
     }
 }

@@ -22,7 +22,7 @@ const char* const twoPlugins = "<PLUGIN name=\"Alpha\" format=\"VST3\" file=\"/p
 class PluginCacheTest : public ::testing::Test
 {
 protected:
-    /** Writes the cache file, runs the loader's cache step and returns what it logged. */
+    /** Writes the cache file, reads it as the loader does at start-up and returns what was logged. */
     juce::StringArray loadCache (const juce::String& text)
     {
         const auto file = sandbox.writeFile (".config/Kivrel/Host/scannedplugins.xml", text);
@@ -33,20 +33,19 @@ protected:
     juce::StringArray loadCache()
     {
         LogRecorder log;
-        log.connect (loader);
-        loader.loadPluginCache();
+        cache.load (cacheFile(), log.callback());
         return log.lines;
     }
 
     testing_support::Sandbox sandbox;
-    PluginLoader loader;
+    PluginCache cache;
 };
 } // namespace
 
 TEST_F (PluginCacheTest, WithoutACacheFileTheCacheIsEmptyAndNothingIsLogged)
 {
     EXPECT_TRUE (loadCache().isEmpty());
-    EXPECT_EQ (loader.getKnownPlugins().getNumTypes(), 0);
+    EXPECT_EQ (cache.getNumTypes(), 0);
     EXPECT_FALSE (sandbox.getHostDataFolder().exists());
 }
 
@@ -56,7 +55,7 @@ TEST_F (PluginCacheTest, ACacheFileThatIsNotXmlGivesAnEmptyCacheWithoutALogLine)
     {
         SCOPED_TRACE (text);
         EXPECT_TRUE (loadCache (text).isEmpty());
-        EXPECT_EQ (loader.getKnownPlugins().getNumTypes(), 0);
+        EXPECT_EQ (cache.getNumTypes(), 0);
     }
 }
 
@@ -67,7 +66,7 @@ TEST_F (PluginCacheTest, ACacheNestedTooDeeplyIsIgnoredWithItsReasonAndLeftUntou
 
     EXPECT_EQ (loadCache (text), juce::StringArray ("ERROR: Could not parse scannedplugins.xml: nested deeper than "
                                                     "256 levels; the plugin cache is not used"));
-    EXPECT_EQ (loader.getKnownPlugins().getNumTypes(), 0);
+    EXPECT_EQ (cache.getNumTypes(), 0);
     EXPECT_EQ (cacheFile().loadFileAsString(), text);
 }
 
@@ -75,7 +74,7 @@ TEST_F (PluginCacheTest, AnotherRootElementGivesAnEmptyCacheAndReportsZeroPlugin
 {
     EXPECT_EQ (loadCache (juce::String ("<PLUGINLIST>") + twoPlugins + "</PLUGINLIST>"),
                juce::StringArray ("Loaded plugin cache: 0 plugins"));
-    EXPECT_EQ (loader.getKnownPlugins().getNumTypes(), 0);
+    EXPECT_EQ (cache.getNumTypes(), 0);
 }
 
 TEST_F (PluginCacheTest, TheTagsAreReadInAnyLetterCase)
@@ -83,7 +82,7 @@ TEST_F (PluginCacheTest, TheTagsAreReadInAnyLetterCase)
     const auto plugins = juce::String (twoPlugins).replace ("<PLUGIN", "<Plugin");
     EXPECT_EQ (loadCache ("<knownplugins>" + plugins + "<blacklisted id=\"/p/Bad.so\"/></knownplugins>"),
                juce::StringArray ("Loaded plugin cache: 2 plugins"));
-    EXPECT_EQ (namesOf (loader.getKnownPlugins().getTypes()), juce::StringArray ("Beta", "Alpha"));
+    EXPECT_EQ (namesOf (cache.getTypes()), juce::StringArray ("Beta", "Alpha"));
 }
 
 TEST_F (PluginCacheTest, CacheOrderIsTheReverseOfTheFileAndTheFieldsComeThrough)
@@ -98,7 +97,7 @@ TEST_F (PluginCacheTest, CacheOrderIsTheReverseOfTheFileAndTheFieldsComeThrough)
                "<PLUGIN name=\"Third\" format=\"AudioUnit\" file=\"AudioUnit:Synths/aumu,thrd,KVRL\" uniqueId=\"3\"/>"
                "</KNOWNPLUGINS>");
 
-    const auto types = loader.getKnownPlugins().getTypes();
+    const auto types = cache.getTypes();
     ASSERT_EQ (namesOf (types), juce::StringArray ("Third", "Second", "First"));
 
     const auto& first = types.getReference (2);
@@ -128,13 +127,14 @@ TEST_F (PluginCacheTest, ACacheOfTwoHundredAndFiftyPluginsIsReadWholeAndLeftUnto
         startingLoader.runStartupSteps();
 
         EXPECT_EQ (log.lines, juce::StringArray ("Loaded plugin cache: 250 plugins"));
-        EXPECT_EQ (startingLoader.getKnownPlugins().getNumTypes(), 250);
-
-        const auto types = startingLoader.getKnownPlugins().getTypes();
-
-        for (int i = 0; i < 250; ++i)
-            EXPECT_EQ (types.getReference (i).fileOrIdentifier, descriptions[(size_t) i].fileOrIdentifier);
     }
+
+    EXPECT_EQ (loadCache(), juce::StringArray ("Loaded plugin cache: 250 plugins"));
+    ASSERT_EQ (cache.getNumTypes(), 250);
+    const auto types = cache.getTypes();
+
+    for (int i = 0; i < 250; ++i)
+        EXPECT_EQ (types.getReference (i).fileOrIdentifier, descriptions[(size_t) i].fileOrIdentifier);
 
     EXPECT_EQ (testing_support::readBytes (file), before);
     EXPECT_EQ (file.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false, "*").size(), 1);
@@ -190,7 +190,7 @@ TEST_F (PluginCacheTest, TheCacheListsWhatJucesKnownPluginListReadsFromTheSameFi
 
     EXPECT_EQ (loadCache (awkwardCache),
                juce::StringArray ("Loaded plugin cache: " + juce::String (reference.getNumTypes()) + " plugins"));
-    EXPECT_EQ (describeWhole (loader.getKnownPlugins().getTypes()), describeWhole (reference.getTypes()));
+    EXPECT_EQ (describeWhole (cache.getTypes()), describeWhole (reference.getTypes()));
 }
 
 TEST_F (PluginCacheTest, AddingABatchEqualsAddingEachInTurnAndRemovingAFileTakesAllOfItsEntries)
@@ -200,7 +200,6 @@ TEST_F (PluginCacheTest, AddingABatchEqualsAddingEachInTurnAndRemovingAFileTakes
 
     juce::KnownPluginList reference;
     reference.recreateFromXml (*root);
-    PluginCache cache;
     cache.recreateFromXml (*root);
 
     // A rescan's results: one replaces a listed shell entry, one is new, and

@@ -1,7 +1,8 @@
-// Scanning real plugin files through the loader: answers from the cache for
-// unchanged files, rescans of changed ones, and the formats asked in turn.
+// Scanning real plugin files with the loader's formats: answers from the cache
+// for unchanged files, rescans of changed ones, and the formats asked in turn.
 
 #include "ResolutionTestSupport.h"
+#include "plugins/PluginFileScanner.h"
 #include "support/Sandbox.h"
 #include "testplugins/PluginHosting.h"
 #include "testplugins/ScopedPluginReport.h"
@@ -20,18 +21,21 @@ namespace
 class PluginFileScanTest : public ::testing::Test
 {
 protected:
-    /** Reads the cache and the other start-up files, then forgets the start-up lines. */
+    PluginFileScanTest()
+    {
+        PluginFileScanner::addFormats (formats);
+    }
+
+    /** Reads the cache file, as the loader does at start-up. */
     void startUp()
     {
-        log.connect (loader);
-        loader.runStartupSteps();
-        log.clear();
+        cache.load (HostDataFolder::getPluginCacheFile(), {});
     }
 
     /** Appends a format after VST and VST3 that records the paths it is asked about. */
     void addRecordingFormat()
     {
-        loader.getFormatManager().addFormat (new RecordingFormat (askedByRecordingFormat));
+        formats.addFormat (new RecordingFormat (askedByRecordingFormat));
     }
 
     juce::File pluginFolder() const
@@ -47,8 +51,10 @@ protected:
     testing_support::Sandbox sandbox;
     ScopedPluginReport report;
     juce::StringArray askedByRecordingFormat;
-    PluginLoader loader;
     MarkedLog log;
+    juce::AudioPluginFormatManager formats;
+    PluginCache cache;
+    PluginFileScanner scanner{ formats, cache, log.callback() };
 };
 
 juce::Time modificationTimeOf (const juce::String& path)
@@ -56,6 +62,16 @@ juce::Time modificationTimeOf (const juce::String& path)
     return juce::File (path).getLastModificationTime();
 }
 } // namespace
+
+TEST (PluginFileScanner, AddsTheVstFormatAndThenTheVst3Format)
+{
+    juce::AudioPluginFormatManager formats;
+    PluginFileScanner::addFormats (formats);
+
+    ASSERT_EQ (formats.getNumFormats(), 2);
+    EXPECT_EQ (formats.getFormat (0)->getName(), "VST");
+    EXPECT_EQ (formats.getFormat (1)->getName(), "VST3");
+}
 
 TEST_F (PluginFileScanTest, AnUnchangedCachedFileIsAnsweredFromTheCacheWithoutLoadingItsCode)
 {
@@ -68,14 +84,14 @@ TEST_F (PluginFileScanTest, AnUnchangedCachedFileIsAnsweredFromTheCacheWithoutLo
     startUp();
     addRecordingFormat();
 
-    const auto result = loader.scanPluginFile (path);
+    const auto result = scanner.scan (path);
 
     EXPECT_EQ (log.lines,
                juce::StringArray ("Using cached plugin data for: " + juce::File (TEST_PLUGIN_VST2_PATH).getFileName()));
     EXPECT_EQ (namesOf (result), juce::StringArray ("Made Up First", "Made Up Second"));
     EXPECT_TRUE (report.readLines().isEmpty()) << "the plugin was instantiated";
     EXPECT_TRUE (askedByRecordingFormat.isEmpty());
-    EXPECT_EQ (loader.getKnownPlugins().getNumTypes(), 3);
+    EXPECT_EQ (cache.getNumTypes(), 3);
 }
 
 #if JUCE_WINDOWS
@@ -94,13 +110,12 @@ TEST_F (PluginFileScanTest, AWindowsVst3BundleIsAnsweredByEntriesForItselfOrItsM
         entry.lastFileModTime = modificationTimeOf (recorded);
         writeCacheFile ({ entry });
 
-        PluginLoader caseLoader;
+        PluginCache caseCache;
+        caseCache.load (HostDataFolder::getPluginCacheFile(), {});
         MarkedLog caseLog;
-        caseLog.connect (caseLoader);
-        caseLoader.runStartupSteps();
-        caseLog.clear();
+        PluginFileScanner caseScanner (formats, caseCache, caseLog.callback());
 
-        const auto result = caseLoader.scanPluginFile (bundle);
+        const auto result = caseScanner.scan (bundle);
 
         EXPECT_EQ (caseLog.lines,
                    juce::StringArray ("Using cached plugin data for: " + juce::File (module).getFileName()));
@@ -125,7 +140,7 @@ TEST_F (PluginFileScanTest, ACachedDescriptionStaleByOneMillisecondDropsAllOfThe
         { writeJunkPlugin ("Emptied" + juce::File (TEST_PLUGIN_VST2_PATH).getFileExtension()).getFullPathName(), {} },
     };
 
-    std::vector<juce::PluginDescription> cache{ makeDescription ("Elsewhere", "VST", "/p/Elsewhere.so", 1) };
+    std::vector<juce::PluginDescription> cacheEntries{ makeDescription ("Elsewhere", "VST", "/p/Elsewhere.so", 1) };
 
     for (const auto& c : cases)
     {
@@ -134,11 +149,11 @@ TEST_F (PluginFileScanTest, ACachedDescriptionStaleByOneMillisecondDropsAllOfThe
         auto stale = makeDescription ("Old Stale", "VST", c.path, 22);
         current.lastFileModTime = modificationTimeOf (c.path);
         stale.lastFileModTime = current.lastFileModTime + juce::RelativeTime::milliseconds (1);
-        cache.push_back (current);
-        cache.push_back (stale);
+        cacheEntries.push_back (current);
+        cacheEntries.push_back (stale);
     }
 
-    const auto cacheFile = writeCacheFile (cache);
+    const auto cacheFile = writeCacheFile (cacheEntries);
     const auto cacheBytes = testing_support::readBytes (cacheFile);
     startUp();
 
@@ -148,7 +163,7 @@ TEST_F (PluginFileScanTest, ACachedDescriptionStaleByOneMillisecondDropsAllOfThe
         log.clear();
         const juce::File file (c.path);
 
-        const auto result = loader.scanPluginFile (c.path);
+        const auto result = scanner.scan (c.path);
 
         EXPECT_EQ (log.lines, juce::StringArray ("Plugin file changed, rescanning: " + file.getFileName(),
                                                  "Scanning plugin file: " + c.path));
@@ -157,18 +172,18 @@ TEST_F (PluginFileScanTest, ACachedDescriptionStaleByOneMillisecondDropsAllOfThe
         // The cache now holds exactly what the scan found, each added in front of the last.
         auto newestFirst = c.namesFound;
         std::reverse (newestFirst.begin(), newestFirst.end());
-        EXPECT_EQ (namesOf (cachedFor (loader, c.path)), newestFirst);
+        EXPECT_EQ (namesOf (cachedFor (cache, c.path)), newestFirst);
 
-        for (const auto& description : cachedFor (loader, c.path))
+        for (const auto& description : cachedFor (cache, c.path))
             EXPECT_EQ (description.lastFileModTime, file.getLastModificationTime());
     }
 
-    ASSERT_EQ (namesOf (cachedFor (loader, "/p/Elsewhere.so")), juce::StringArray ("Elsewhere"));
+    ASSERT_EQ (namesOf (cachedFor (cache, "/p/Elsewhere.so")), juce::StringArray ("Elsewhere"));
 
     // The rescanned shell is current now: the next call answers from the cache, in cache order.
     log.clear();
     const auto instancesSoFar = report.readLines().size();
-    EXPECT_EQ (namesOf (loader.scanPluginFile (TEST_PLUGIN_SHELL_PATH)),
+    EXPECT_EQ (namesOf (scanner.scan (TEST_PLUGIN_SHELL_PATH)),
                juce::StringArray ("Kivrel Shell Gamma", "Kivrel Shell Beta", "Kivrel Shell Alpha"));
     EXPECT_EQ (log.lines, juce::StringArray ("Using cached plugin data for: "
                                              + juce::File (TEST_PLUGIN_SHELL_PATH).getFileName()));
@@ -190,12 +205,12 @@ TEST_F (PluginFileScanTest, APathInOtherLetterCaseIsExaminedAsANewFile)
     writeCacheFile ({ cached });
     startUp();
 
-    const auto result = loader.scanPluginFile (path);
+    const auto result = scanner.scan (path);
 
     EXPECT_EQ (log.lines, juce::StringArray ("Scanning plugin file: " + path));
     EXPECT_EQ (namesOf (result), juce::StringArray ("KivrelTestVST2"));
     EXPECT_TRUE (report.readLines().contains ("created Kivrel Test VST2 marker=(none)"));
-    EXPECT_EQ (namesOf (cachedFor (loader, otherCase)), juce::StringArray ("Made Up"));
+    EXPECT_EQ (namesOf (cachedFor (cache, otherCase)), juce::StringArray ("Made Up"));
 }
 
 TEST_F (PluginFileScanTest, TheFormatsAreAskedInTurnUntilOneFindsSomething)
@@ -223,7 +238,7 @@ TEST_F (PluginFileScanTest, TheFormatsAreAskedInTurnUntilOneFindsSomething)
         log.clear();
         askedByRecordingFormat.clear();
 
-        const auto result = loader.scanPluginFile (c.path);
+        const auto result = scanner.scan (c.path);
 
         EXPECT_EQ (log.lines, juce::StringArray ("Scanning plugin file: " + c.path));
 
@@ -231,7 +246,7 @@ TEST_F (PluginFileScanTest, TheFormatsAreAskedInTurnUntilOneFindsSomething)
         {
             EXPECT_TRUE (result.empty());
             EXPECT_EQ (askedByRecordingFormat, juce::StringArray (c.path)) << "every format is asked";
-            EXPECT_TRUE (cachedFor (loader, c.path).empty());
+            EXPECT_TRUE (cachedFor (cache, c.path).empty());
         }
         else
         {
@@ -240,7 +255,7 @@ TEST_F (PluginFileScanTest, TheFormatsAreAskedInTurnUntilOneFindsSomething)
             EXPECT_EQ (result.front().pluginFormatName, c.formatName);
             EXPECT_EQ (result.front().fileOrIdentifier, c.path);
             EXPECT_TRUE (askedByRecordingFormat.isEmpty()) << "asked after a format had found the plugin";
-            EXPECT_EQ (namesOf (cachedFor (loader, c.path)), juce::StringArray (c.pluginName));
+            EXPECT_EQ (namesOf (cachedFor (cache, c.path)), juce::StringArray (c.pluginName));
         }
     }
 }
@@ -262,10 +277,10 @@ TEST_F (PluginFileScanTest, AnEmptyOrMissingPathIsReportedAndLeavesTheCacheAlone
         SCOPED_TRACE (path);
         log.clear();
 
-        EXPECT_TRUE (loader.scanPluginFile (path).empty());
+        EXPECT_TRUE (scanner.scan (path).empty());
         EXPECT_EQ (log.lines, juce::StringArray (error));
     }
 
     EXPECT_TRUE (askedByRecordingFormat.isEmpty());
-    EXPECT_EQ (namesOf (cachedFor (loader, missing)), juce::StringArray ("Missing"));
+    EXPECT_EQ (namesOf (cachedFor (cache, missing)), juce::StringArray ("Missing"));
 }

@@ -106,17 +106,26 @@ void giveInstanceAndEditor (PluginLoader& loader, juce::StringArray& events)
     loader.pluginInstance = std::make_unique<RecordingInstance> (events);
     loader.pluginEditor.reset (loader.pluginInstance->createEditor());
 }
+
+/** The error that loadPlugin gave for a path, or for a name looked up in the
+    cache when one is given; "loaded" on success.
+*/
+juce::String loadError (PluginLoader& loader, const juce::String& path, const juce::String& name = {})
+{
+    juce::String result;
+    loader.loadPlugin (path, name, name.isNotEmpty(),
+                       [&result] (bool success, const juce::String& error) { result = success ? "loaded" : error; });
+    return result;
+}
+
+const juce::String excludedError ("Plugin is in exclude list (previously crashed)");
 } // namespace
 
-TEST (PluginLoaderLifecycle, RegistersTheVstFormatAndThenTheVst3Format)
+TEST (PluginLoaderLifecycle, StartsWithNothingLoadedAndLoadsAt44100HzInBlocksOf512)
 {
     testing_support::Sandbox sandbox;
     PluginLoader loader;
 
-    auto& formats = loader.getFormatManager();
-    ASSERT_EQ (formats.getNumFormats(), 2);
-    EXPECT_EQ (formats.getFormat (0)->getName(), "VST");
-    EXPECT_EQ (formats.getFormat (1)->getName(), "VST3");
     EXPECT_EQ (loader.pluginInstance, nullptr);
     EXPECT_EQ (loader.pluginEditor, nullptr);
     EXPECT_EQ (PluginLoader::sampleRate, 44100.0);
@@ -134,9 +143,8 @@ TEST (PluginLoaderLifecycle, StartUpWaitsForTheOwnerAndLogsCacheThenExcludeListT
     PluginLoader loader;
 
     // Nothing is read before the owner asks: the lines would be lost.
-    EXPECT_EQ (loader.getKnownPlugins().getNumTypes(), 0);
-    EXPECT_TRUE (loader.getExcludedPlugins().isEmpty());
     EXPECT_TRUE (markerFile().existsAsFile());
+    EXPECT_EQ (listFile.loadFileAsString(), "/p/Old.so\n/p/Older.so\n");
 
     LogRecorder log;
     log.connect (loader);
@@ -146,7 +154,7 @@ TEST (PluginLoaderLifecycle, StartUpWaitsForTheOwnerAndLogsCacheThenExcludeListT
                                              "Loaded 2 excluded plugins from: " + listFile.getFullPathName(),
                                              "Detected crashed plugin from previous session: /p/Crashed.so",
                                              "Added to exclude list: /p/Crashed.so"));
-    EXPECT_EQ (loader.getExcludedPlugins(), juce::StringArray ("/p/Old.so", "/p/Older.so", "/p/Crashed.so"));
+    EXPECT_EQ (listFile.loadFileAsString(), "/p/Old.so\n/p/Older.so\n/p/Crashed.so\n");
     EXPECT_FALSE (markerFile().exists());
 
     // Later calls do nothing, even when the files have changed.
@@ -155,23 +163,34 @@ TEST (PluginLoaderLifecycle, StartUpWaitsForTheOwnerAndLogsCacheThenExcludeListT
     loader.runStartupSteps();
 
     EXPECT_EQ (log.lines.size(), 4);
-    EXPECT_EQ (loader.getExcludedPlugins().size(), 3);
-    EXPECT_EQ (loader.getKnownPlugins().getNumTypes(), 2);
     EXPECT_TRUE (markerFile().existsAsFile());
+
+    // The entries and the cache read at start-up stay.
+    for (const auto* path : { "/p/Old.so", "/p/Older.so", "/p/Crashed.so" })
+        EXPECT_EQ (loadError (loader, path), excludedError) << path;
+
+    EXPECT_NE (loadError (loader, {}, "Beta"), "loaded");
+    EXPECT_TRUE (log.lines.contains ("Found in cache: Beta (/p/Beta.so)"));
+    EXPECT_FALSE (listFile.exists());
 }
 
 TEST (PluginLoaderLifecycle, StartUpWithoutALogCallbackStillReadsEverything)
 {
     testing_support::Sandbox sandbox;
     writeCacheFile ({ makeDescription ("Alpha", "VST3", "/p/Alpha.vst3", 1) });
-    sandbox.writeFile (".config/Kivrel/Host/ThumbnailGenerator-Loading.txt", "/p/Crashed.so");
+    sandbox.writeFile (".config/Kivrel/Host/ThumbnailGenerator-Loading.txt", "/p/Alpha.vst3");
 
     PluginLoader loader;
     loader.runStartupSteps();
-
-    EXPECT_EQ (loader.getKnownPlugins().getNumTypes(), 1);
-    EXPECT_TRUE (loader.isExcluded ("/p/Crashed.so"));
     EXPECT_FALSE (markerFile().exists());
+
+    // The name is found in the cache, and its file is refused as excluded.
+    LogRecorder log;
+    log.connect (loader);
+    EXPECT_EQ (loadError (loader, {}, "Alpha"), excludedError);
+    EXPECT_EQ (log.lines,
+               juce::StringArray ("Looking up plugin by name in cache: Alpha", "Found in cache: Alpha (/p/Alpha.vst3)",
+                                  "SKIPPED (excluded): /p/Alpha.vst3"));
 }
 
 // The crash marker around a loaded plugin's end is shown with the real test

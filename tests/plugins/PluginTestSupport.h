@@ -3,6 +3,7 @@
 #include "host/HostDataFolder.h"
 #include "plugins/PluginLoader.h"
 
+#include <functional>
 #include <ostream>
 #include <vector>
 
@@ -28,12 +29,18 @@ inline juce::String utf8 (const char* text)
     return juce::String::fromUTF8 (text);
 }
 
-/** Collects every line that a loader logs. */
+/** Collects every line that a loader, or a part of it given callback(), logs. */
 struct LogRecorder
 {
     void connect (PluginLoader& loader)
     {
-        loader.logCallback = [this] (const juce::String& line) { lines.add (line); };
+        loader.logCallback = callback();
+    }
+
+    /** Adds each line it is given to lines, on the thread that logs it. */
+    std::function<void (const juce::String& line)> callback()
+    {
+        return [this] (const juce::String& line) { lines.add (line); };
     }
 
     juce::StringArray lines;

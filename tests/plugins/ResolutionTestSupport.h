@@ -8,6 +8,7 @@
 #include "host/HostDataFolder.h"
 #include "testplugins/PluginHosting.h"
 
+#include <functional>
 #include <vector>
 
 namespace resolution_test_support
@@ -37,7 +38,13 @@ struct MarkedLog
 {
     void connect (PluginLoader& loader)
     {
-        loader.logCallback = [this] (const juce::String& line)
+        loader.logCallback = callback();
+    }
+
+    /** Records each line it is given with the marker's text, on the thread that logs it. */
+    std::function<void (const juce::String& line)> callback()
+    {
+        return [this] (const juce::String& line)
         {
             lines.add (line);
             markers.add (readMarker());
@@ -148,11 +155,11 @@ inline juce::StringArray namesOf (const std::vector<juce::PluginDescription>& de
 }
 
 /** The cache's descriptions of one file, in cache order. */
-inline std::vector<juce::PluginDescription> cachedFor (const PluginLoader& loader, const juce::String& path)
+inline std::vector<juce::PluginDescription> cachedFor (const PluginCache& cache, const juce::String& path)
 {
     std::vector<juce::PluginDescription> result;
 
-    for (const auto& description : loader.getKnownPlugins().getTypes())
+    for (const auto& description : cache.getTypes())
         if (description.fileOrIdentifier == path)
             result.push_back (description);
 

@@ -407,15 +407,21 @@ TEST_F (ProcessingQueueTest, RefusesExcludedPluginsAndReportsAFolderInTheWayOfTh
 
     const auto excluded = writePreset ("Presets/FX/Crashy.kpreset", TEST_PLUGIN_VST2_PATH, "Kivrel Test VST2");
     const auto blocked = writePreset ("Presets/FX/Blocked.kpreset", TEST_PLUGIN_VST2_PATH, "Kivrel Test VST2");
+    const auto listFile = sandbox.getHostDataFolder().getChildFile ("Plugin-Exclude-List.txt");
+
+    // The list is read at start-up: a fresh queue finds the entry.
+    ASSERT_TRUE (listFile.getParentDirectory().createDirectory());
+    ASSERT_TRUE (listFile.replaceWithText (juce::String (TEST_PLUGIN_VST2_PATH) + "\n"));
+    TearDown();
+    SetUp();
     auto entries = loadFavorites ({ excluded }, {});
-    queue->getPluginLoader().addToExcludeList (TEST_PLUGIN_VST2_PATH);
     ASSERT_TRUE (runToCompletion (entries));
 
     ASSERT_EQ (results.size(), 1u);
     EXPECT_EQ (results[0].errorMessage, "Plugin is in exclude list (previously crashed)");
 
     // A fresh queue without the exclusion, and a folder where the thumbnail goes.
-    sandbox.getHostDataFolder().getChildFile ("Plugin-Exclude-List.txt").deleteFile();
+    listFile.deleteFile();
     TearDown();
     results.clear();
     completions.clear();

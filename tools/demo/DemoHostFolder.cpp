@@ -1,7 +1,7 @@
 #include "DemoHostFolder.h"
 
 #include "painter/PainterState.h"
-#include "plugins/PluginLoader.h"
+#include "plugins/PluginFileScanner.h"
 
 namespace
 {
@@ -32,12 +32,15 @@ bool writePreset (const juce::File& file, const juce::String& pluginPath, const 
 */
 juce::String createCache (const juce::File& cacheFile, const DemoPlugins& plugins)
 {
-    PluginLoader scanner;
+    juce::AudioPluginFormatManager formats;
+    PluginFileScanner::addFormats (formats);
+    PluginCache scanned;
+    PluginFileScanner scanner (formats, scanned, {});
     juce::KnownPluginList known;
 
     for (const auto& path : { plugins.painterVst3, plugins.vst2, plugins.shell })
     {
-        const auto found = scanner.scanPluginFile (path);
+        const auto found = scanner.scan (path);
 
         if (found.empty())
             return "Could not scan " + path;

@@ -1,4 +1,4 @@
-#include "PluginLoader.h"
+#include "ExcludeList.h"
 
 #include "host/HostDataFolder.h"
 
@@ -50,9 +50,20 @@ juce::StringArray readNonBlankLines (const juce::File& file)
 }
 } // namespace
 
-void PluginLoader::loadExcludeList()
+ExcludeList::ExcludeList (std::function<void (const juce::String& line)> logFunction)
+    : logLine (std::move (logFunction))
 {
-    excludedPlugins.clear();
+}
+
+void ExcludeList::log (const juce::String& line) const
+{
+    if (logLine)
+        logLine (line);
+}
+
+void ExcludeList::load()
+{
+    entries.clear();
 
     const auto listFile = HostDataFolder::getExcludeListFile();
 
@@ -61,14 +72,13 @@ void PluginLoader::loadExcludeList()
 
     for (const auto& line : readNonBlankLines (listFile))
         if (! line.startsWith ("#"))
-            excludedPlugins.add (line);
+            entries.add (line);
 
-    if (! excludedPlugins.isEmpty())
-        log ("Loaded " + juce::String (excludedPlugins.size())
-             + " excluded plugins from: " + listFile.getFullPathName());
+    if (! entries.isEmpty())
+        log ("Loaded " + juce::String (entries.size()) + " excluded plugins from: " + listFile.getFullPathName());
 }
 
-void PluginLoader::checkForCrashedPlugin()
+void ExcludeList::addCrashedPlugin()
 {
     const auto marker = HostDataFolder::getCrashMarkerFile();
 
@@ -85,27 +95,27 @@ void PluginLoader::checkForCrashedPlugin()
     if (crashed.isNotEmpty())
     {
         log ("Detected crashed plugin from previous session: " + crashed);
-        addToExcludeList (crashed);
+        add (crashed);
     }
 
     marker.deleteFile();
 }
 
-bool PluginLoader::isExcluded (const juce::String& pluginPath) const
+bool ExcludeList::contains (const juce::String& candidate) const
 {
-    for (const auto& entry : excludedPlugins)
-        if (entry.equalsIgnoreCase (pluginPath))
+    for (const auto& listed : entries)
+        if (listed.equalsIgnoreCase (candidate))
             return true;
 
     return false;
 }
 
-void PluginLoader::addToExcludeList (const juce::String& entry)
+void ExcludeList::add (const juce::String& entry)
 {
-    if (isExcluded (entry))
+    if (contains (entry))
         return;
 
-    excludedPlugins.add (entry);
+    entries.add (entry);
 
     const auto listFile = HostDataFolder::getExcludeListFile();
     listFile.getParentDirectory().createDirectory();
@@ -132,19 +142,4 @@ void PluginLoader::addToExcludeList (const juce::String& entry)
         log ("Added to exclude list: " + entry);
     else
         log ("ERROR: Failed to write to exclude list file: " + listFile.getFullPathName());
-}
-
-PluginLoader::ScopedCrashMarker::ScopedCrashMarker (const juce::String& pluginFile, const PluginLoader& loader)
-{
-    const auto marker = HostDataFolder::getCrashMarkerFile();
-    marker.getParentDirectory().createDirectory();
-
-    if (! marker.replaceWithText (pluginFile))
-        loader.log ("ERROR: Could not write the crash marker " + marker.getFullPathName()
-                    + "; a crash while this plugin runs will not exclude it");
-}
-
-PluginLoader::ScopedCrashMarker::~ScopedCrashMarker()
-{
-    HostDataFolder::getCrashMarkerFile().deleteFile();
 }

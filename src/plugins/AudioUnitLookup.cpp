@@ -1,4 +1,4 @@
-#include "PluginLoader.h"
+#include "AudioUnitLookup.h"
 
 namespace
 {
@@ -8,8 +8,15 @@ bool isAudioUnit (const juce::PluginDescription& description)
 }
 } // namespace
 
-bool PluginLoader::findAudioUnit (const juce::String& identifier, juce::PluginDescription& description)
+bool findAudioUnit (const PluginCache& cache, const juce::String& identifier, juce::PluginDescription& description,
+                    const std::function<void (const juce::String& line)>& logLine)
 {
+    const auto log = [&logLine] (const juce::String& line)
+    {
+        if (logLine)
+            logLine (line);
+    };
+
     if (! identifier.startsWith ("AudioUnit:"))
         return false;
 
@@ -32,7 +39,7 @@ bool PluginLoader::findAudioUnit (const juce::String& identifier, juce::PluginDe
 
     log ("Looking for AU: type=" + type + " subtype=" + subtype + " manufacturer=" + manufacturer);
 
-    const auto cached = knownPlugins.getTypes();
+    const auto& cached = cache.getTypes();
 
     for (const auto& entry : cached)
     {
