@@ -127,9 +127,9 @@ protected:
     }
 
     /** The image paths of each document's favorites as they are on disk, group by group. */
-    std::vector<juce::StringArray> readImagesOnDisk (const juce::String& name) const
+    std::vector<std::vector<juce::String>> readImagesOnDisk (const juce::String& name) const
     {
-        std::vector<juce::StringArray> groups;
+        std::vector<std::vector<juce::String>> groups;
         const auto document = juce::parseXML (sandbox.getHostDataFolder().getChildFile (name));
 
         if (document == nullptr)
@@ -140,7 +140,7 @@ protected:
             groups.emplace_back();
 
             for (auto* favorite : group->getChildIterator())
-                groups.back().add (favorite->getStringAttribute ("image", "<none>"));
+                groups.back().push_back (favorite->getStringAttribute ("image", "<none>"));
         }
 
         return groups;
@@ -306,7 +306,7 @@ TEST_F (FavoritesScanTest, ListsEffectFavoritesFirstEachPointingIntoItsOwnDocume
 
     // Each thumbnail is recorded at its favorite's place in the document that
     // holds it, in the host's data folder; the other favorites keep their images.
-    using Groups = std::vector<juce::StringArray>;
+    using Groups = std::vector<std::vector<juce::String>>;
     EXPECT_EQ (readImagesOnDisk ("FXFavorites.xml"),
                (Groups{ { thumbnails["Warm Pad"], thumbnails["Glass"], existingImage.getFullPathName(), "<none>" } }));
     EXPECT_EQ (readImagesOnDisk ("InstFavorites.xml"), (Groups{ { thumbnails["Bright Lead.old"] } }));
