@@ -1,4 +1,5 @@
 #include "favorites/FavoritesDocument.h"
+#include "support/Controls.h"
 #include "support/MessageLoop.h"
 #include "support/Sandbox.h"
 #include "ui/MainComponent.h"
@@ -63,12 +64,22 @@ void Scan (benchmark::State& state)
     {
         state.PauseTiming();
         auto component = std::make_unique<MainComponent>();
+        const auto controls = testing_support::findMainWindowControls (*component);
+
+        if (! controls.allFound())
+        {
+            state.SkipWithError ("the main window's controls were not found");
+            break;
+        }
+
         state.ResumeTiming();
 
-        component->scanButton.onClick();
+        controls.scan->onClick();
 
         state.PauseTiming();
-        listed = component->statusLabel.getText() == "Scan complete" ? component->presetsNeedingThumbnails.size() : 0;
+        listed = controls.status->getText() == "Scan complete"
+                     ? (size_t) controls.count->getText().fromLastOccurrenceOf (": ", false, false).getIntValue()
+                     : 0;
         component.reset();
         state.ResumeTiming();
     }
@@ -143,11 +154,18 @@ void AppendScanLog (benchmark::State& state)
 {
     const auto lines = makeScanLines ((int) state.range (0));
     MainComponent component;
+    auto* log = testing_support::findChild<juce::TextEditor> (component, "Log");
+
+    if (log == nullptr)
+    {
+        state.SkipWithError ("the log was not found");
+        return;
+    }
 
     for (auto _ : state)
     {
         state.PauseTiming();
-        component.logDisplay.clear();
+        log->clear();
         state.ResumeTiming();
 
         component.appendLogLines (lines);
@@ -159,11 +177,18 @@ void AppendScanLogLineByLine (benchmark::State& state)
 {
     const auto lines = makeScanLines ((int) state.range (0));
     MainComponent component;
+    auto* log = testing_support::findChild<juce::TextEditor> (component, "Log");
+
+    if (log == nullptr)
+    {
+        state.SkipWithError ("the log was not found");
+        return;
+    }
 
     for (auto _ : state)
     {
         state.PauseTiming();
-        component.logDisplay.clear();
+        log->clear();
         state.ResumeTiming();
 
         for (const auto& line : lines)
@@ -176,11 +201,19 @@ void PaintLogAfterScan (benchmark::State& state)
 {
     ScanFixture fixture ((int) state.range (0));
     MainComponent component;
-    component.scanButton.onClick();
-    component.logDisplay.setCaretPosition (component.logDisplay.getTotalNumChars() / 2);
+    const auto controls = testing_support::findMainWindowControls (component);
+
+    if (! controls.allFound())
+    {
+        state.SkipWithError ("the main window's controls were not found");
+        return;
+    }
+
+    controls.scan->onClick();
+    controls.log->setCaretPosition (controls.log->getTotalNumChars() / 2);
 
     for (auto _ : state)
-        benchmark::DoNotOptimize (component.logDisplay.createComponentSnapshot (component.logDisplay.getLocalBounds()));
+        benchmark::DoNotOptimize (controls.log->createComponentSnapshot (controls.log->getLocalBounds()));
 }
 } // namespace
 

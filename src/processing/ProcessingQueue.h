@@ -59,14 +59,6 @@ public:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditorWindow)
     };
 
-    enum class State
-    {
-        Idle,
-        LoadingPlugin,
-        WaitingForEditor,
-        Capturing
-    };
-
     ProcessingQueue();
     ~ProcessingQueue() override;
 
@@ -90,17 +82,9 @@ public:
     {
         return running;
     }
-    State getState() const
-    {
-        return state;
-    }
     PluginLoader& getPluginLoader()
     {
         return pluginLoader;
-    }
-    PluginEditorWindow* getEditorWindow() const
-    {
-        return editorWindow.get();
     }
 
     /** The file names of the favorites documents whose last save in this run
@@ -137,6 +121,14 @@ public:
     std::function<juce::RectangleList<int>()> getAreasToKeepClear;
 
 private:
+    enum class State
+    {
+        Idle,
+        LoadingPlugin,
+        WaitingForEditor,
+        Capturing
+    };
+
     void processNext();
     void onPluginLoaded (bool success, const juce::String& error);
     void showEditor();

@@ -7,10 +7,10 @@
 namespace
 {
 /** Loads one favorites document of the scan, adds the log lines it gives to
-    lines and its favorites that need thumbnails to the component's list.
+    lines and its favorites that need thumbnails to list.
 */
-void scanFavoritesDocument (MainComponent& component, FavoritesDocument& document, const juce::File& file,
-                            const juce::String& heading, juce::StringArray& lines)
+void scanFavoritesDocument (FavoritesDocument& document, const juce::File& file, const juce::String& heading,
+                            juce::StringArray& lines, std::vector<FavoriteEntry>& list)
 {
     if (! file.exists())
     {
@@ -32,7 +32,7 @@ void scanFavoritesDocument (MainComponent& component, FavoritesDocument& documen
     lines.add ("=== " + heading + ": Found " + juce::String ((int) entries.size()) + " presets needing thumbnails ===");
     lines.add ({});
     lines.ensureStorageAllocated (lines.size() + (int) entries.size());
-    component.presetsNeedingThumbnails.reserve (component.presetsNeedingThumbnails.size() + entries.size());
+    list.reserve (list.size() + entries.size());
 
     for (const auto& entry : entries)
     {
@@ -43,13 +43,18 @@ void scanFavoritesDocument (MainComponent& component, FavoritesDocument& documen
         else
             lines.add ("  - " + name + " (thumbnail file missing: " + entry.imagePath + ")");
 
-        component.presetsNeedingThumbnails.push_back (entry);
+        list.push_back (entry);
     }
 }
 } // namespace
 
 MainComponent::MainComponent()
 {
+    statusLabel.setName ("Status");
+    presetCountLabel.setName ("Presets needing thumbnails");
+    progressBar.setName ("Progress");
+    logDisplay.setName ("Log");
+
     for (auto* control : std::initializer_list<juce::Component*>{
              &scanButton, &generateButton, &stopButton, &statusLabel, &presetCountLabel, &progressBar, &logDisplay })
         addAndMakeVisible (control);
@@ -171,9 +176,10 @@ void MainComponent::scanForPresets()
 
     juce::StringArray lines ("Scanning: " + hostDataFolder.getFullPathName());
 
-    scanFavoritesDocument (*this, fxFavorites, HostDataFolder::getFxFavoritesFile(), "FX Favorites", lines);
-    scanFavoritesDocument (*this, instFavorites, HostDataFolder::getInstrumentFavoritesFile(), "Instrument Favorites",
-                           lines);
+    scanFavoritesDocument (fxFavorites, HostDataFolder::getFxFavoritesFile(), "FX Favorites", lines,
+                           presetsNeedingThumbnails);
+    scanFavoritesDocument (instFavorites, HostDataFolder::getInstrumentFavoritesFile(), "Instrument Favorites", lines,
+                           presetsNeedingThumbnails);
 
     presetCountLabel.setText ("Presets needing thumbnails: " + juce::String ((int) presetsNeedingThumbnails.size()),
                               juce::dontSendNotification);

@@ -39,6 +39,15 @@ public:
     /** Formats a time as the log prefixes it: 24-hour clock, no leading zero on the hour. */
     static juce::String formatLogTime (juce::Time time);
 
+private:
+    void scanForPresets();
+    void startThumbnailGeneration();
+    void stopThumbnailGeneration();
+    void connectProcessingQueue();
+
+    // Each control is named as it is shown (the buttons by their texts; the
+    // labels, the progress bar and the log by what they hold), so that tools
+    // and tests can find it among the children.
     juce::TextButton scanButton{ "Scan for Presets" };
     juce::TextButton generateButton{ "Generate Thumbnails" };
     juce::TextButton stopButton{ "Stop" };
@@ -52,12 +61,6 @@ public:
     FavoritesDocument instFavorites;
     std::vector<FavoriteEntry> presetsNeedingThumbnails;
     ProcessingQueue processingQueue;
-
-private:
-    void scanForPresets();
-    void startThumbnailGeneration();
-    void stopThumbnailGeneration();
-    void connectProcessingQueue();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

@@ -1,5 +1,6 @@
 // "Generate Thumbnails" and "Stop" in a running main component, with the real
 // queue, real test plugins and the message loop running.
+#include "support/Controls.h"
 #include "support/MessageLoop.h"
 #include "support/Sandbox.h"
 #include "support/SmallFileSystem.h"
@@ -36,14 +37,38 @@ protected:
         sandbox.getHostDataFolder().createDirectory();
         root.writeTo (sandbox.getHostDataFolder().getChildFile ("FXFavorites.xml"));
 
+        makeComponent();
+        controls.scan->triggerClick();
+        ASSERT_TRUE (testing_support::pumpUntil ([this] { return controls.generate->isEnabled(); }));
+    }
+
+    /** Creates the component, in a window that is never shown (there the
+        progress bar tells its value), and finds its controls.
+    */
+    void makeComponent()
+    {
         component = std::make_unique<MainComponent>();
-        component->scanButton.triggerClick();
-        ASSERT_TRUE (testing_support::pumpUntil ([this] { return component->generateButton.isEnabled(); }));
+        component->addToDesktop (0);
+        controls = testing_support::findMainWindowControls (*component);
+        ASSERT_TRUE (controls.allFound());
+        ASSERT_TRUE (testing_support::getProgressValue (*controls.progress).has_value());
+    }
+
+    /** Whether a run is going on: Escape stops one, and is left to others when there is none. */
+    bool escapeStopsARun()
+    {
+        return component->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    }
+
+    /** The progress bar's value; -1 where it tells none (makeComponent checks that it does). */
+    double getProgress() const
+    {
+        return testing_support::getProgressValue (*controls.progress).value_or (-1.0);
     }
 
     bool logHasLine (const juce::String& text) const
     {
-        for (const auto& line : juce::StringArray::fromLines (component->logDisplay.getText()))
+        for (const auto& line : juce::StringArray::fromLines (controls.log->getText()))
             if (line.fromFirstOccurrenceOf ("] ", false, false) == text)
                 return true;
 
@@ -52,6 +77,7 @@ protected:
 
     testing_support::Sandbox sandbox;
     std::unique_ptr<MainComponent> component;
+    testing_support::MainWindowControls controls;
 };
 } // namespace
 
@@ -61,30 +87,30 @@ TEST_F (GenerationControlsTest, ARunOfThreeWithOneFailureEndsWithTheCountsInTheS
                      writePreset ("Third", TEST_PLUGIN_VST2_PATH) });
 
     std::vector<double> progressSeen;
-    component->generateButton.triggerClick();
+    controls.generate->triggerClick();
 
     ASSERT_TRUE (testing_support::pumpUntil (
         [&]
         {
-            if (progressSeen.empty() || progressSeen.back() != component->progress)
-                progressSeen.push_back (component->progress);
+            if (progressSeen.empty() || progressSeen.back() != getProgress())
+                progressSeen.push_back (getProgress());
 
-            return component->statusLabel.getText().startsWith ("Complete!");
+            return controls.status->getText().startsWith ("Complete!");
         },
         60000));
 
-    EXPECT_EQ (component->statusLabel.getText(), "Complete! Success: 2, Failed: 1");
-    EXPECT_EQ (component->progress, 1.0);
-    EXPECT_TRUE (component->scanButton.isEnabled());
-    EXPECT_FALSE (component->generateButton.isEnabled());
-    EXPECT_FALSE (component->stopButton.isEnabled());
-    EXPECT_EQ (component->presetCountLabel.getText(), "Presets needing thumbnails: 3");
+    EXPECT_EQ (controls.status->getText(), "Complete! Success: 2, Failed: 1");
+    EXPECT_EQ (getProgress(), 1.0);
+    EXPECT_TRUE (controls.scan->isEnabled());
+    EXPECT_FALSE (controls.generate->isEnabled());
+    EXPECT_FALSE (controls.stop->isEnabled());
+    EXPECT_EQ (controls.count->getText(), "Presets needing thumbnails: 3");
 
     ASSERT_GE (progressSeen.size(), 2u);
     EXPECT_EQ (progressSeen[0], 0.0);
     EXPECT_DOUBLE_EQ (progressSeen[1], 1.0 / 3.0) << "the first report counts from 1";
 
-    const auto log = component->logDisplay.getText();
+    const auto log = controls.log->getText();
     const auto start = log.indexOf ("=== Starting thumbnail generation ===");
     const auto complete = log.indexOf ("=== Processing Complete ===");
     EXPECT_GE (start, 0);
@@ -102,51 +128,59 @@ TEST_F (GenerationControlsTest, StopEnablesScanAndGenerateAgainAndGenerateStarts
 {
     scanFavorites ({ writePreset ("Painter", TEST_PLUGIN_VST3_PATH), writePreset ("Gone", "/nowhere/Gone.so") });
 
-    component->generateButton.triggerClick();
-    ASSERT_TRUE (testing_support::pumpUntil (
-        [this] { return component->statusLabel.getText() == "Processing: Painter (1/2)"; }));
-    EXPECT_FALSE (component->scanButton.isEnabled());
-    EXPECT_FALSE (component->generateButton.isEnabled());
-    EXPECT_TRUE (component->stopButton.isEnabled());
-    const auto progressAtStop = component->progress;
+    controls.generate->triggerClick();
+    ASSERT_TRUE (
+        testing_support::pumpUntil ([this] { return controls.status->getText() == "Processing: Painter (1/2)"; }));
+    EXPECT_FALSE (controls.scan->isEnabled());
+    EXPECT_FALSE (controls.generate->isEnabled());
+    EXPECT_TRUE (controls.stop->isEnabled());
+    const auto progressAtStop = getProgress();
 
-    component->stopButton.triggerClick();
-    ASSERT_TRUE (testing_support::pumpUntil ([this] { return component->statusLabel.getText() == "Stopped"; }));
+    controls.stop->triggerClick();
+    ASSERT_TRUE (testing_support::pumpUntil ([this] { return controls.status->getText() == "Stopped"; }));
 
-    EXPECT_TRUE (component->scanButton.isEnabled());
-    EXPECT_TRUE (component->generateButton.isEnabled());
-    EXPECT_FALSE (component->stopButton.isEnabled());
-    EXPECT_EQ (component->progress, progressAtStop);
+    EXPECT_TRUE (controls.scan->isEnabled());
+    EXPECT_TRUE (controls.generate->isEnabled());
+    EXPECT_FALSE (controls.stop->isEnabled());
+    EXPECT_EQ (getProgress(), progressAtStop);
     EXPECT_TRUE (logHasLine ("Processing stopped by user"));
-    EXPECT_FALSE (component->processingQueue.isRunning());
-    EXPECT_EQ (component->processingQueue.getEditorWindow(), nullptr);
+    EXPECT_EQ (testing_support::findPluginEditorWindow(), nullptr);
+    EXPECT_FALSE (escapeStopsARun()) << "the run is over";
 
-    component->generateButton.triggerClick();
-    ASSERT_TRUE (testing_support::pumpUntil (
-        [this] { return component->statusLabel.getText() == "Processing: Painter (1/2)"; }));
-    component->stopButton.triggerClick();
-    ASSERT_TRUE (testing_support::pumpUntil ([this] { return component->statusLabel.getText() == "Stopped"; }));
+    controls.generate->triggerClick();
+    ASSERT_TRUE (
+        testing_support::pumpUntil ([this] { return controls.status->getText() == "Processing: Painter (1/2)"; }));
+    controls.stop->triggerClick();
+    ASSERT_TRUE (testing_support::pumpUntil ([this] { return controls.status->getText() == "Stopped"; }));
 }
 
-TEST_F (GenerationControlsTest, GenerateWithAnEmptyListDoesNothing)
+TEST_F (GenerationControlsTest, GenerateAfterAScanThatListedNothingDoesNothing)
 {
-    scanFavorites ({ writePreset ("Only", "/nowhere/Only.so") });
-    component->presetsNeedingThumbnails.clear();
-    const auto logBefore = component->logDisplay.getText();
+    // The only favorite already has its thumbnail.
+    const auto image = sandbox.writeFile (".config/Kivrel/Host/Images/Favorites/Only.jpg", "jpeg");
+    sandbox.writeFile (".config/Kivrel/Host/FXFavorites.xml",
+                       "<favorites><kvrgroup><kvrpreset file=\"" + writePreset ("Only", TEST_PLUGIN_VST2_PATH)
+                           + "\" image=\"" + image.getFullPathName() + "\"/></kvrgroup></favorites>");
+    makeComponent();
+    controls.scan->triggerClick();
+    ASSERT_TRUE (testing_support::pumpUntil ([this] { return controls.status->getText() == "Scan complete"; }));
+    ASSERT_TRUE (logHasLine ("No presets need thumbnails"));
+    const auto logBefore = controls.log->getText();
 
-    component->generateButton.triggerClick();
+    controls.generate->triggerClick();
     ASSERT_TRUE (testing_support::pumpPendingMessages());
 
-    EXPECT_EQ (component->logDisplay.getText(), logBefore);
-    EXPECT_TRUE (component->generateButton.isEnabled());
-    EXPECT_FALSE (component->stopButton.isEnabled());
-    EXPECT_FALSE (component->processingQueue.isRunning());
+    EXPECT_EQ (controls.log->getText(), logBefore);
+    EXPECT_EQ (controls.status->getText(), "Scan complete");
+    EXPECT_FALSE (controls.generate->isEnabled());
+    EXPECT_FALSE (controls.stop->isEnabled());
+    EXPECT_FALSE (escapeStopsARun());
 }
 
 TEST_F (GenerationControlsTest, TheLoadersStartUpLinesReachTheLog)
 {
     sandbox.writeFile (".config/Kivrel/Host/ThumbnailGenerator-Loading.txt", "/plugins/Crashed.so");
-    component = std::make_unique<MainComponent>();
+    makeComponent();
 
     ASSERT_TRUE (
         testing_support::pumpUntil ([this] { return logHasLine ("Added to exclude list: /plugins/Crashed.so"); }));
@@ -159,11 +193,12 @@ TEST_F (GenerationControlsTest, DeletingTheComponentDuringARunLeavesNoMarkerAndS
     const auto favorites = sandbox.getHostDataFolder().getChildFile ("FXFavorites.xml");
     const auto before = testing_support::readBytes (favorites);
 
-    component->generateButton.triggerClick();
+    controls.generate->triggerClick();
     ASSERT_TRUE (testing_support::pumpUntil (
-        [this] { return component->processingQueue.getState() == ProcessingQueue::State::WaitingForEditor; }));
+        [] { return testing_support::findPluginEditorWindow() != nullptr; })); // the editor renders
 
     component.reset();
+    EXPECT_EQ (testing_support::findPluginEditorWindow(), nullptr);
     ASSERT_TRUE (testing_support::pumpPendingMessages()); // deferred reports find the component gone
 
     EXPECT_FALSE (sandbox.getHostDataFolder().getChildFile ("ThumbnailGenerator-Loading.txt").exists());
@@ -200,15 +235,15 @@ TEST_F (GenerationControlsTest, AThumbnailOrDocumentThatCannotBeWrittenNeverEnds
         scanFavorites ({ writePreset ("First", TEST_PLUGIN_VST2_PATH) });
         ASSERT_TRUE (c.wholeDataFolder ? fileSystem.makeReadOnly() : fileSystem.fillLeavingFree (0));
 
-        component->generateButton.triggerClick();
-        ASSERT_TRUE (testing_support::pumpUntil (
-            [this] { return component->statusLabel.getText().startsWith ("Complete!"); }, 60000));
+        controls.generate->triggerClick();
+        ASSERT_TRUE (
+            testing_support::pumpUntil ([this] { return controls.status->getText().startsWith ("Complete!"); }, 60000));
 
-        EXPECT_EQ (component->statusLabel.getText(), c.status);
+        EXPECT_EQ (controls.status->getText(), c.status);
         EXPECT_TRUE (
             logHasLine ("FAILED: First - Failed to save thumbnail: " + thumbnail.getFullPathName() + " - " + c.reason))
-            << component->logDisplay.getText();
-        EXPECT_FALSE (component->logDisplay.getText().contains ("SUCCESS:"));
+            << controls.log->getText();
+        EXPECT_FALSE (controls.log->getText().contains ("SUCCESS:"));
         EXPECT_FALSE (thumbnail.exists());
 
         if (c.wholeDataFolder)
@@ -227,14 +262,14 @@ TEST_F (GenerationControlsTest, EscapeStopsARunAndTheEditorWindowLeavesTheFocusA
 
     EXPECT_FALSE (component->keyPressed (escape)) << "nothing to stop";
 
-    component->generateButton.triggerClick();
+    controls.generate->triggerClick();
     ASSERT_TRUE (
-        testing_support::pumpUntil ([this] { return component->processingQueue.getEditorWindow() != nullptr; }, 30000));
-    EXPECT_FALSE (component->processingQueue.getEditorWindow()->hasKeyboardFocus (true));
+        testing_support::pumpUntil ([] { return testing_support::findPluginEditorWindow() != nullptr; }, 30000));
+    EXPECT_FALSE (testing_support::findPluginEditorWindow()->hasKeyboardFocus (true));
 
     EXPECT_TRUE (component->keyPressed (escape));
-    EXPECT_TRUE (testing_support::pumpUntil ([this] { return component->statusLabel.getText() == "Stopped"; }));
-    EXPECT_FALSE (component->processingQueue.isRunning());
-    EXPECT_EQ (component->processingQueue.getEditorWindow(), nullptr);
+    EXPECT_TRUE (testing_support::pumpUntil ([this] { return controls.status->getText() == "Stopped"; }));
+    EXPECT_FALSE (component->keyPressed (escape)) << "the run is over";
+    EXPECT_EQ (testing_support::findPluginEditorWindow(), nullptr);
     EXPECT_TRUE (logHasLine ("Processing stopped by user"));
 }

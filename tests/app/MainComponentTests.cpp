@@ -1,7 +1,8 @@
-#include "support/MessageLoop.h"
+#include "support/Controls.h"
 #include "support/Sandbox.h"
 #include "ui/MainComponent.h"
 
+#include <BinaryData.h>
 #include <gtest/gtest.h>
 #include <regex>
 
@@ -18,8 +19,15 @@ struct LayoutCase
 class MainComponentTest : public ::testing::Test
 {
 protected:
+    void SetUp() override
+    {
+        controls = testing_support::findMainWindowControls (*component);
+        ASSERT_TRUE (controls.allFound()) << "every control is found by its name";
+    }
+
     testing_support::Sandbox sandbox;
     std::unique_ptr<MainComponent> component = std::make_unique<MainComponent>();
+    testing_support::MainWindowControls controls;
 };
 } // namespace
 
@@ -28,40 +36,35 @@ TEST_F (MainComponentTest, StartsWithTheControlsInTheirInitialStates)
     EXPECT_EQ (component->getWidth(), 1100);
     EXPECT_EQ (component->getHeight(), 600);
 
-    EXPECT_EQ (component->scanButton.getButtonText(), "Scan for Presets");
-    EXPECT_EQ (component->generateButton.getButtonText(), "Generate Thumbnails");
-    EXPECT_EQ (component->stopButton.getButtonText(), "Stop");
-    EXPECT_EQ (component->scanButton.getName(), "Scan for Presets");
+    // Found by name, the buttons show the texts they are named by.
+    EXPECT_EQ (controls.scan->getButtonText(), "Scan for Presets");
+    EXPECT_EQ (controls.generate->getButtonText(), "Generate Thumbnails");
+    EXPECT_EQ (controls.stop->getButtonText(), "Stop");
 
-    EXPECT_TRUE (component->scanButton.isEnabled());
-    EXPECT_FALSE (component->generateButton.isEnabled());
-    EXPECT_FALSE (component->stopButton.isEnabled());
+    EXPECT_TRUE (controls.scan->isEnabled());
+    EXPECT_FALSE (controls.generate->isEnabled());
+    EXPECT_FALSE (controls.stop->isEnabled());
 
-    EXPECT_EQ (component->statusLabel.getText(), "Click 'Scan for Presets' to begin");
-    EXPECT_EQ (component->presetCountLabel.getText(), "Presets needing thumbnails: 0");
-    EXPECT_EQ (component->statusLabel.getJustificationType(), juce::Justification::centredLeft);
-    EXPECT_EQ (component->presetCountLabel.getJustificationType(), juce::Justification::centredLeft);
-    EXPECT_EQ (component->progress, 0.0);
+    EXPECT_EQ (controls.status->getText(), "Click 'Scan for Presets' to begin");
+    EXPECT_EQ (controls.count->getText(), "Presets needing thumbnails: 0");
+    EXPECT_EQ (controls.status->getJustificationType(), juce::Justification::centredLeft);
+    EXPECT_EQ (controls.count->getJustificationType(), juce::Justification::centredLeft);
 
-    auto& log = component->logDisplay;
+    component->addToDesktop (0); // the progress bar tells its value only inside a window
+    EXPECT_EQ (testing_support::getProgressValue (*controls.progress), 0.0);
+
+    auto& log = *controls.log;
     EXPECT_TRUE (log.isMultiLine());
     EXPECT_TRUE (log.isReadOnly());
     EXPECT_TRUE (log.getText().isEmpty());
     EXPECT_EQ (log.findColour (juce::TextEditor::backgroundColourId), juce::Colour (0xff000000));
     EXPECT_EQ (log.findColour (juce::TextEditor::textColourId), juce::Colour (0xffd3d3d3));
-
-    EXPECT_TRUE (component->logoImage.isValid());
-    EXPECT_EQ (component->logoImage.getWidth(), 127);
-    EXPECT_EQ (component->logoImage.getHeight(), 125);
-    EXPECT_TRUE (component->logoImage.hasAlphaChannel());
 }
 
 TEST_F (MainComponentTest, ChildrenAreStackedFromScanButtonAtTheBackToTheLogAtTheFront)
 {
-    const std::vector<juce::Component*> expected{ &component->scanButton,       &component->generateButton,
-                                                  &component->stopButton,       &component->statusLabel,
-                                                  &component->presetCountLabel, &component->progressBar,
-                                                  &component->logDisplay };
+    const std::vector<juce::Component*> expected{ controls.scan,  controls.generate, controls.stop, controls.status,
+                                                  controls.count, controls.progress, controls.log };
     ASSERT_EQ (component->getNumChildComponents(), (int) expected.size());
 
     for (size_t i = 0; i < expected.size(); ++i)
@@ -108,13 +111,13 @@ TEST_F (MainComponentTest, LaysOutTheControlsForEveryWindowSize)
         SCOPED_TRACE (juce::String (c.width) + "x" + juce::String (c.height));
         component->setSize (c.width, c.height);
 
-        EXPECT_EQ (component->scanButton.getBounds(), c.scan);
-        EXPECT_EQ (component->generateButton.getBounds(), c.generate);
-        EXPECT_EQ (component->stopButton.getBounds(), c.stop);
-        EXPECT_EQ (component->presetCountLabel.getBounds(), c.count);
-        EXPECT_EQ (component->statusLabel.getBounds(), c.status);
-        EXPECT_EQ (component->progressBar.getBounds(), c.progress);
-        EXPECT_EQ (component->logDisplay.getBounds(), c.log);
+        EXPECT_EQ (controls.scan->getBounds(), c.scan);
+        EXPECT_EQ (controls.generate->getBounds(), c.generate);
+        EXPECT_EQ (controls.stop->getBounds(), c.stop);
+        EXPECT_EQ (controls.count->getBounds(), c.count);
+        EXPECT_EQ (controls.status->getBounds(), c.status);
+        EXPECT_EQ (controls.progress->getBounds(), c.progress);
+        EXPECT_EQ (controls.log->getBounds(), c.log);
     }
 
     component->setSize (15, 15);
@@ -128,31 +131,51 @@ TEST_F (MainComponentTest, DrawsTheLogoTenInFromTheTopRightCorner)
     EXPECT_EQ (component->getLogoBounds (2.0), Rect (1100 - 73, 10, 63, 62));
 }
 
-TEST_F (MainComponentTest, PaintsDarkGreyWithTheLogoAndNothingWhereTheLogoIsMissing)
+TEST_F (MainComponentTest, PaintsDarkGreyWithTheEmbeddedLogoAtItsPixelSize)
 {
+    // The logo the tool carries: 127 by 125 pixels with transparent parts.
+    const auto logo =
+        juce::ImageFileFormat::loadFrom (BinaryData::kivrellogo_png, (size_t) BinaryData::kivrellogo_pngSize);
+    ASSERT_TRUE (logo.isValid());
+    ASSERT_EQ (logo.getBounds(), Rect (0, 0, 127, 125));
+    EXPECT_TRUE (logo.hasAlphaChannel());
+
     // Paint only the component itself, without its children, at scale 1.
     for (auto* child : component->getChildren())
         child->setVisible (false);
 
-    auto snapshot = component->createComponentSnapshot (component->getLocalBounds(), false, 1.0f);
+    const auto snapshot = component->createComponentSnapshot (component->getLocalBounds(), false, 1.0f);
     const auto background = juce::Colour (0xff222222);
 
     EXPECT_EQ (snapshot.getPixelAt (5, 5), background);
     EXPECT_EQ (snapshot.getPixelAt (500, 300), background);
     EXPECT_EQ (snapshot.getPixelAt (1100 - 5, 5), background) << "right margin of the logo";
+    EXPECT_EQ (snapshot.getPixelAt (1100 - 127 - 10, 10 + 125), background) << "below the logo";
 
-    // The logo's own pixels appear in its rectangle: its centre is far from dark grey.
-    const auto logoCentre = component->getLogoBounds (1.0).getCentre();
-    const auto atLogo = snapshot.getPixelAt (logoCentre.x, logoCentre.y + 30);
-    const auto expected = component->logoImage.getPixelAt (127 / 2, 125 / 2 + 30);
-    EXPECT_NEAR (atLogo.getRed(), expected.getRed(), 8);
-    EXPECT_NEAR (atLogo.getGreen(), expected.getGreen(), 8);
-    EXPECT_NEAR (atLogo.getBlue(), expected.getBlue(), 8);
-    EXPECT_NE (atLogo, background);
+    // Each of the logo's pixels appears over the background, unscaled, in its rectangle.
+    const auto origin = component->getLogoBounds (1.0).getTopLeft();
+    auto differentPixels = 0, transparentPixels = 0, opaquePixels = 0;
 
-    component->logoImage = {};
-    snapshot = component->createComponentSnapshot (component->getLocalBounds(), false, 1.0f);
-    EXPECT_EQ (snapshot.getPixelAt (logoCentre.x, logoCentre.y + 30), background);
+    for (int y = 0; y < logo.getHeight(); ++y)
+    {
+        for (int x = 0; x < logo.getWidth(); ++x)
+        {
+            const auto source = logo.getPixelAt (x, y);
+            const auto expected = background.overlaidWith (source);
+            const auto shown = snapshot.getPixelAt (origin.x + x, origin.y + y);
+            transparentPixels += source.getAlpha() == 0 ? 1 : 0;
+            opaquePixels += source.getAlpha() == 255 && expected != background ? 1 : 0;
+
+            if (std::abs (shown.getRed() - expected.getRed()) > 3
+                || std::abs (shown.getGreen() - expected.getGreen()) > 3
+                || std::abs (shown.getBlue() - expected.getBlue()) > 3)
+                ++differentPixels;
+        }
+    }
+
+    EXPECT_EQ (differentPixels, 0);
+    EXPECT_GT (transparentPixels, 0) << "the background shows through the logo's transparent parts";
+    EXPECT_GT (opaquePixels, 0);
 }
 
 TEST (LogLine, FormatsTheTimeOnTheTwentyFourHourClockWithoutALeadingZeroOnTheHour)
@@ -176,7 +199,7 @@ TEST_F (MainComponentTest, AppendsOneTimeStampedLinePerMessageAndLeavesTheCaretA
     component->appendLog ({});
     component->appendLog ("third");
 
-    const auto lines = juce::StringArray::fromLines (component->logDisplay.getText());
+    const auto lines = juce::StringArray::fromLines (controls.log->getText());
     ASSERT_EQ (lines.size(), 4); // three lines and the empty text after the last line end
     const juce::String timeStamp ("^\\[[0-9]{1,2}:[0-5][0-9]:[0-5][0-9]\\] ");
 
@@ -184,5 +207,5 @@ TEST_F (MainComponentTest, AppendsOneTimeStampedLinePerMessageAndLeavesTheCaretA
     EXPECT_TRUE (std::regex_match (lines[1].toStdString(), std::regex (timeStamp.toStdString())));
     EXPECT_TRUE (std::regex_match (lines[2].toStdString(), std::regex (timeStamp.toStdString() + "third")));
     EXPECT_TRUE (lines[3].isEmpty());
-    EXPECT_EQ (component->logDisplay.getCaretPosition(), component->logDisplay.getTotalNumChars());
+    EXPECT_EQ (controls.log->getCaretPosition(), controls.log->getTotalNumChars());
 }

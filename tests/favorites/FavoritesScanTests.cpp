@@ -1,9 +1,11 @@
+#include "support/Controls.h"
 #include "support/MessageLoop.h"
 #include "support/Sandbox.h"
 #include "support/SmallFileSystem.h"
 #include "ui/MainComponent.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <regex>
 #include <sys/stat.h>
 
@@ -13,11 +15,12 @@ const char* const notThere = nullptr;
 const char* const aFolder = "<folder>";
 
 // Effect favorites: one without an image, one whose image is missing, one whose
-// image exists, one favorites folder file.
+// image exists, one favorites folder file. The presets are written only where
+// a run needs them (writePresets).
 const char* const fxDocument = R"(<favorites>
   <kvrgroup name="Pads">
-    <kvrpreset name="Warm" file="/presets/Warm Pad.preset" image=""/>
-    <kvrpreset name="Glass" file="/presets/Glass.preset" image="$IMAGES/Glass.jpg"/>
+    <kvrpreset name="Warm" file="$PRESETS/Warm Pad.preset" image=""/>
+    <kvrpreset name="Glass" file="$PRESETS/Glass.preset" image="$IMAGES/Glass.jpg"/>
     <kvrpreset name="Done" file="/presets/Done.preset" image="$IMAGES/Existing.jpg"/>
     <kvrpreset name="Folder" file="/presets/Pads.kxmlf"/>
   </kvrgroup>
@@ -27,20 +30,37 @@ const char* const fxDocument = R"(<favorites>
 const juce::String deepDocument = "<favorites><kvrgroup>" + juce::String::repeatedString ("<kvrpreset>", 40000);
 
 const char* const instDocument = R"(<favorites>
-  <kvrgroup name="Leads"><kvrpreset name="Bright" file="/presets/Bright Lead.old.preset"/></kvrgroup>
+  <kvrgroup name="Leads"><kvrpreset name="Bright" file="$PRESETS/Bright Lead.old.preset"/></kvrgroup>
 </favorites>)";
 
 struct ScanCase
 {
     const char* situation;
-    const char* fx;                          // document text, notThere or aFolder
-    const char* inst;                        // document text, notThere or aFolder
-    std::vector<juce::String> expectedLines; // after the time stamps; $HOST and $IMAGES stand for sandbox folders
+    const char* fx;   // document text, notThere or aFolder
+    const char* inst; // document text, notThere or aFolder
+    std::vector<juce::String>
+        expectedLines; // after the time stamps; $HOST, $IMAGES and $PRESETS stand for sandbox folders
 };
 
 class FavoritesScanTest : public ::testing::Test
 {
 protected:
+    void SetUp() override
+    {
+        makeComponent();
+    }
+
+    /** Creates the component, in a window that is never shown (there the
+        progress bar tells its value), and finds its controls.
+    */
+    void makeComponent()
+    {
+        component = std::make_unique<MainComponent>();
+        component->addToDesktop (0);
+        controls = testing_support::findMainWindowControls (*component);
+        ASSERT_TRUE (controls.allFound());
+    }
+
     juce::File getImages() const
     {
         return sandbox.getHostDataFolder().getChildFile ("Images").getChildFile ("Favorites");
@@ -50,9 +70,28 @@ protected:
     {
         // Written with the platform's separator, as the tool writes paths.
         return text.replace ("$IMAGES/", getImages().getFullPathName() + juce::File::getSeparatorString())
+            .replace ("$PRESETS/", getPresets().getFullPathName() + juce::File::getSeparatorString())
             .replace ("$HOST/", sandbox.getHostDataFolder().getFullPathName() + juce::File::getSeparatorString())
             .replace ("$HOST", sandbox.getHostDataFolder().getFullPathName())
             .replace ("$IMAGES", getImages().getFullPathName());
+    }
+
+    juce::File getPresets() const
+    {
+        return sandbox.getHome().getChildFile ("Presets");
+    }
+
+    /** Writes the preset files that the documents above name, each naming the plugin at pluginPath. */
+    void writePresets (const juce::String& pluginPath) const
+    {
+        for (const auto* name : { "Warm Pad", "Glass", "Bright Lead.old" })
+        {
+            juce::XmlElement root ("preset");
+            root.setAttribute ("pluginPath", pluginPath);
+            root.setAttribute ("pluginName", name);
+            ASSERT_TRUE (getPresets().createDirectory());
+            ASSERT_TRUE (root.writeTo (getPresets().getChildFile (juce::String (name) + ".preset")));
+        }
     }
 
     void placeDocument (const juce::String& name, const char* text) const
@@ -60,24 +99,57 @@ protected:
         const auto file = sandbox.getHostDataFolder().getChildFile (name);
 
         if (text == aFolder)
+        {
             ASSERT_TRUE (file.createDirectory().wasOk());
+        }
         else if (text != notThere)
+        {
             ASSERT_TRUE (file.replaceWithText (withSandboxPaths (text)));
+        }
     }
 
-    /** Clicks "Scan for Presets" and runs the message loop until the scan has ended. */
+    /** Clicks "Scan for Presets" and runs the messages posted until then: the
+        click's among them, in which the whole scan runs.
+    */
     void clickScan()
     {
-        component->statusLabel.setText ("waiting for the scan", juce::dontSendNotification);
-        component->scanButton.triggerClick();
+        controls.scan->triggerClick();
+        ASSERT_TRUE (testing_support::pumpPendingMessages());
+        ASSERT_EQ (controls.status->getText(), "Scan complete");
+    }
+
+    /** Clicks "Generate Thumbnails" and runs the message loop until the run is complete. */
+    void runGeneration()
+    {
+        controls.generate->triggerClick();
         ASSERT_TRUE (
-            testing_support::pumpUntil ([this] { return component->statusLabel.getText() == "Scan complete"; }));
+            testing_support::pumpUntil ([this] { return controls.status->getText().startsWith ("Complete!"); }, 60000));
+    }
+
+    /** The image paths of each document's favorites as they are on disk, group by group. */
+    std::vector<std::vector<juce::String>> readImagesOnDisk (const juce::String& name) const
+    {
+        std::vector<std::vector<juce::String>> groups;
+        const auto document = juce::parseXML (sandbox.getHostDataFolder().getChildFile (name));
+
+        if (document == nullptr)
+            return groups;
+
+        for (auto* group : document->getChildIterator())
+        {
+            groups.emplace_back();
+
+            for (auto* favorite : group->getChildIterator())
+                groups.back().push_back (favorite->getStringAttribute ("image", "<none>"));
+        }
+
+        return groups;
     }
 
     /** The log's lines without their "[H:MM:SS] " prefixes, which every line must have. */
     std::vector<juce::String> getLogLines() const
     {
-        const auto text = component->logDisplay.getText();
+        const auto text = controls.log->getText();
         EXPECT_TRUE (text.endsWith ("\n"));
 
         std::vector<juce::String> lines;
@@ -95,7 +167,8 @@ protected:
     }
 
     testing_support::Sandbox sandbox;
-    std::unique_ptr<MainComponent> component = std::make_unique<MainComponent>();
+    std::unique_ptr<MainComponent> component;
+    testing_support::MainWindowControls controls;
     juce::File existingImage = sandbox.writeFile (".config/Kivrel/Host/Images/Favorites/Existing.jpg", "jpeg");
 };
 } // namespace
@@ -156,7 +229,7 @@ TEST_F (FavoritesScanTest, LogsCountsAndEnablesGenerationForEachSituation)
         host.getChildFile ("InstFavorites.xml").deleteRecursively();
         placeDocument ("FXFavorites.xml", c.fx);
         placeDocument ("InstFavorites.xml", c.inst);
-        component = std::make_unique<MainComponent>();
+        ASSERT_NO_FATAL_FAILURE (makeComponent());
 
         clickScan();
 
@@ -172,13 +245,13 @@ TEST_F (FavoritesScanTest, LogsCountsAndEnablesGenerationForEachSituation)
         for (const auto& line : expectedLines)
             count += line.startsWith ("  - ") ? 1 : 0;
 
-        EXPECT_EQ ((int) component->presetsNeedingThumbnails.size(), count);
-        EXPECT_EQ (component->presetCountLabel.getText(), "Presets needing thumbnails: " + juce::String (count));
-        EXPECT_EQ (component->statusLabel.getText(), "Scan complete");
-        EXPECT_EQ (component->generateButton.isEnabled(), count > 0);
-        EXPECT_TRUE (component->scanButton.isEnabled());
-        EXPECT_FALSE (component->stopButton.isEnabled());
-        EXPECT_EQ (component->progress, 0.0);
+        // The count is the length of the list that a run works through.
+        EXPECT_EQ (controls.count->getText(), "Presets needing thumbnails: " + juce::String (count));
+        EXPECT_EQ (controls.status->getText(), "Scan complete");
+        EXPECT_EQ (controls.generate->isEnabled(), count > 0);
+        EXPECT_TRUE (controls.scan->isEnabled());
+        EXPECT_FALSE (controls.stop->isEnabled());
+        EXPECT_EQ (testing_support::getProgressValue (*controls.progress), 0.0);
     }
 }
 
@@ -189,7 +262,7 @@ TEST_F (FavoritesScanTest, AtStartUpRemovesWhatInterruptedSavesLeftBesideEitherD
     const auto instLeftover = sandbox.writeFile (".config/Kivrel/Host/InstFavorites_temp7_2.xml", "");
     const auto other = sandbox.writeFile (".config/Kivrel/Host/FXFavorites_backup.xml", "<favorites/>");
 
-    component = std::make_unique<MainComponent>();
+    makeComponent();
     ASSERT_TRUE (testing_support::pumpPendingMessages()); // the start-up steps follow the window
 
     EXPECT_EQ (getLogLines(), (std::vector<juce::String>{
@@ -204,38 +277,42 @@ TEST_F (FavoritesScanTest, ListsEffectFavoritesFirstEachPointingIntoItsOwnDocume
 {
     placeDocument ("FXFavorites.xml", fxDocument);
     placeDocument ("InstFavorites.xml", instDocument);
+    writePresets (TEST_PLUGIN_VST2_PATH);
 
     clickScan();
+    ASSERT_EQ (controls.count->getText(), "Presets needing thumbnails: 3");
 
-    const auto& list = component->presetsNeedingThumbnails;
-    ASSERT_EQ (list.size(), 3u);
+    // A run works through the list in its order, each favorite's thumbnail at
+    // the path it names, if any.
+    runGeneration();
+    EXPECT_EQ (controls.status->getText(), "Complete! Success: 3, Failed: 0");
 
-    const auto host = sandbox.getHostDataFolder();
-    EXPECT_EQ (component->fxFavorites.getFile(), host.getChildFile ("FXFavorites.xml"));
-    EXPECT_EQ (component->instFavorites.getFile(), host.getChildFile ("InstFavorites.xml"));
+    std::vector<juce::String> names;
+    std::map<juce::String, juce::String> thumbnails;
 
-    const struct
+    for (const auto& line : getLogLines())
     {
-        const char* presetFile;
-        juce::String imagePath;
-        FavoritesDocument& document;
-        int presetIndex;
-    } expected[] = {
-        { "/presets/Warm Pad.preset", "", component->fxFavorites, 0 },
-        { "/presets/Glass.preset", getImages().getChildFile ("Glass.jpg").getFullPathName(), component->fxFavorites,
-          1 },
-        { "/presets/Bright Lead.old.preset", "", component->instFavorites, 0 },
-    };
+        if (! line.startsWith ("SUCCESS: "))
+            continue;
 
-    for (size_t i = 0; i < list.size(); ++i)
-    {
-        SCOPED_TRACE (expected[i].presetFile);
-        EXPECT_EQ (list[i].presetFile, expected[i].presetFile);
-        EXPECT_EQ (list[i].imagePath, expected[i].imagePath);
-        EXPECT_EQ (list[i].groupIndex, 0);
-        EXPECT_EQ (list[i].presetIndex, expected[i].presetIndex);
-        EXPECT_TRUE (expected[i].document.owns (list[i]));
+        const auto name =
+            line.fromFirstOccurrenceOf ("SUCCESS: ", false, false).upToFirstOccurrenceOf (" -> ", false, false);
+        names.push_back (name);
+        thumbnails[name] = line.fromFirstOccurrenceOf (" -> ", false, false);
     }
+
+    ASSERT_EQ (names, (std::vector<juce::String>{ "Warm Pad", "Glass", "Bright Lead.old" }));
+    EXPECT_EQ (thumbnails["Glass"], getImages().getChildFile ("Glass.jpg").getFullPathName());
+
+    // Each thumbnail is recorded at its favorite's place in the document that
+    // holds it, in the host's data folder; the other favorites keep their images.
+    using Groups = std::vector<std::vector<juce::String>>;
+    EXPECT_EQ (readImagesOnDisk ("FXFavorites.xml"),
+               (Groups{ { thumbnails["Warm Pad"], thumbnails["Glass"], existingImage.getFullPathName(), "<none>" } }));
+    EXPECT_EQ (readImagesOnDisk ("InstFavorites.xml"), (Groups{ { thumbnails["Bright Lead.old"] } }));
+
+    for (const auto& [name, path] : thumbnails)
+        EXPECT_TRUE (juce::File (path).existsAsFile()) << name;
 }
 
 TEST_F (FavoritesScanTest, ScanningAgainReloadsBothDocumentsAndGivesTheSameLinesAndList)
@@ -245,33 +322,32 @@ TEST_F (FavoritesScanTest, ScanningAgainReloadsBothDocumentsAndGivesTheSameLines
 
     clickScan();
     const auto firstLines = getLogLines();
-    const auto firstList = component->presetsNeedingThumbnails;
+    ASSERT_EQ (controls.count->getText(), "Presets needing thumbnails: 3");
 
-    // A path recorded in memory by a run that was stopped before saving is lost by the next scan.
-    auto recorded = component->presetsNeedingThumbnails.front();
-    ASSERT_TRUE (component->fxFavorites.setImagePath (recorded, existingImage.getFullPathName()));
+    // What the host changed on disk meanwhile is what the next scan sees.
+    const auto fxFile = sandbox.getHostDataFolder().getChildFile ("FXFavorites.xml");
+    const auto original = fxFile.loadFileAsString();
+    ASSERT_TRUE (
+        fxFile.replaceWithText (original.replace ("image=\"\"", "image=\"" + existingImage.getFullPathName() + "\"")));
+    clickScan();
+    EXPECT_EQ (controls.count->getText(), "Presets needing thumbnails: 2");
 
+    ASSERT_TRUE (fxFile.replaceWithText (original));
     clickScan();
 
+    // The same favorites, listed with the same lines (one per favorite, with
+    // its image path).
     EXPECT_EQ (getLogLines(), firstLines);
+    EXPECT_EQ (controls.count->getText(), "Presets needing thumbnails: 3");
 
-    const auto& list = component->presetsNeedingThumbnails;
-    ASSERT_EQ (list.size(), firstList.size());
-
-    for (size_t i = 0; i < list.size(); ++i)
-    {
-        EXPECT_EQ (list[i].presetFile, firstList[i].presetFile);
-        EXPECT_EQ (list[i].imagePath, firstList[i].imagePath);
-        EXPECT_EQ (list[i].groupIndex, firstList[i].groupIndex);
-        EXPECT_EQ (list[i].presetIndex, firstList[i].presetIndex);
-    }
-
-    const auto element = list.front().element.lock();
-    ASSERT_NE (element, nullptr);
-    EXPECT_EQ (element->getStringAttribute ("image"), "");
-    EXPECT_TRUE (component->fxFavorites.owns (list.front()));
-    EXPECT_FALSE (component->fxFavorites.setImagePath (recorded, existingImage.getFullPathName()))
-        << "an entry of the earlier scan refers to a tree that is gone";
+    // The list of the last scan points into the documents as they were read
+    // then: a run records each thumbnail in them, so the next scan lists none.
+    writePresets (TEST_PLUGIN_VST2_PATH);
+    runGeneration();
+    EXPECT_EQ (controls.status->getText(), "Complete! Success: 3, Failed: 0");
+    clickScan();
+    EXPECT_EQ (controls.count->getText(), "Presets needing thumbnails: 0");
+    EXPECT_EQ (getLogLines().back(), "No presets need thumbnails");
 }
 
 TEST_F (FavoritesScanTest, ADocumentGoneSinceTheLastScanKeepsWhatThatScanLoaded)
@@ -279,19 +355,29 @@ TEST_F (FavoritesScanTest, ADocumentGoneSinceTheLastScanKeepsWhatThatScanLoaded)
     placeDocument ("FXFavorites.xml", fxDocument);
     placeDocument ("InstFavorites.xml", instDocument);
     clickScan();
-    const auto fxEntry = component->presetsNeedingThumbnails.front();
-    ASSERT_TRUE (component->fxFavorites.owns (fxEntry));
+    ASSERT_EQ (controls.count->getText(), "Presets needing thumbnails: 3");
 
-    ASSERT_TRUE (sandbox.getHostDataFolder().getChildFile ("FXFavorites.xml").deleteFile());
+    const auto fxFile = sandbox.getHostDataFolder().getChildFile ("FXFavorites.xml");
+    ASSERT_TRUE (fxFile.deleteFile());
     clickScan();
 
     const auto lines = getLogLines();
     ASSERT_GE (lines.size(), 2u);
     EXPECT_EQ (lines[1], "FXFavorites.xml not found");
-    EXPECT_TRUE (component->fxFavorites.owns (fxEntry)) << "the same tree";
-    EXPECT_EQ (component->fxFavorites.getFile(), sandbox.getHostDataFolder().getChildFile ("FXFavorites.xml"));
-    ASSERT_EQ (component->presetsNeedingThumbnails.size(), 1u) << "only the instrument favorite is listed";
-    EXPECT_EQ (component->presetsNeedingThumbnails[0].presetFile, "/presets/Bright Lead.old.preset");
+    EXPECT_EQ (controls.count->getText(), "Presets needing thumbnails: 1") << "only the instrument favorite is listed";
+    EXPECT_TRUE (std::find (lines.begin(), lines.end(), "  - Bright Lead.old (no thumbnail path set)") != lines.end());
+
+    // The effect document that the first scan loaded is still held, with its
+    // file: the run's last save of it finds that file gone.
+    writePresets ("/nowhere/Missing.so");
+    runGeneration();
+    EXPECT_EQ (controls.status->getText(), "Complete! Success: 0, Failed: 1 - ERROR: Not saved: FXFavorites.xml");
+    const auto after = getLogLines();
+    EXPECT_TRUE (std::find (after.begin(), after.end(),
+                            "ERROR: Could not save FXFavorites.xml: " + fxFile.getFullPathName()
+                                + " - the document no longer exists")
+                 != after.end());
+    EXPECT_FALSE (fxFile.exists());
 }
 
 TEST_F (FavoritesScanTest, ADocumentThatCannotBeReadIsNotReportedAsOneThatDoesNotParse)
@@ -303,6 +389,7 @@ TEST_F (FavoritesScanTest, ADocumentThatCannotBeReadIsNotReportedAsOneThatDoesNo
     placeDocument ("InstFavorites.xml", instDocument);
     const auto fxFile = sandbox.getHostDataFolder().getChildFile ("FXFavorites.xml");
     ASSERT_EQ (chmod (fxFile.getFullPathName().toRawUTF8(), 0), 0);
+    const auto before = testing_support::readBytes (fxFile);
 
     {
         const testing_support::ScopedOrdinaryFileAccess asAUser;
@@ -312,8 +399,19 @@ TEST_F (FavoritesScanTest, ADocumentThatCannotBeReadIsNotReportedAsOneThatDoesNo
     const auto lines = getLogLines();
     ASSERT_GE (lines.size(), 2u);
     EXPECT_EQ (lines[1], "ERROR: Could not read FXFavorites.xml: " + fxFile.getFullPathName() + " - Permission denied");
-    EXPECT_FALSE (component->fxFavorites.isLoaded());
-    ASSERT_EQ (component->presetsNeedingThumbnails.size(), 1u) << "the instrument document is still read";
+    EXPECT_EQ (controls.count->getText(), "Presets needing thumbnails: 1") << "the instrument document is still read";
+
+    // Nothing of the effect document was loaded: the run's last save, which
+    // rewrites each loaded document, leaves it alone.
+    writePresets ("/nowhere/Missing.so");
+    runGeneration();
+    EXPECT_EQ (controls.status->getText(), "Complete! Success: 0, Failed: 1");
+    struct stat status
+    {
+    };
+    ASSERT_EQ (stat (fxFile.getFullPathName().toRawUTF8(), &status), 0);
+    EXPECT_EQ (status.st_mode & 0777, 0u) << "the same file, never replaced";
+    EXPECT_EQ (testing_support::readBytes (fxFile), before);
 }
 
 TEST_F (FavoritesScanTest, AScanOfThousandsListsEachFavoriteOnceInDocumentOrderWithTheCount)
@@ -367,18 +465,9 @@ TEST_F (FavoritesScanTest, AScanOfThousandsListsEachFavoriteOnceInDocumentOrderW
     expected.insert (expected.end(), instLines.begin(), instLines.end());
     expected.push_back ("Ready to generate thumbnails");
 
+    // One line per listed favorite, in document order, and the count.
     EXPECT_EQ (getLogLines(), expected);
-    EXPECT_EQ (component->presetCountLabel.getText(), "Presets needing thumbnails: 3000");
-
-    const auto& list = component->presetsNeedingThumbnails;
-    ASSERT_EQ (list.size(), 3000u);
-
-    for (size_t i = 0; i < list.size(); ++i)
-    {
-        const auto& listed = i < fxLines.size() ? fxLines[i] : instLines[i - fxLines.size()];
-        ASSERT_TRUE (listed.startsWith ("  - " + juce::File (list[i].presetFile).getFileNameWithoutExtension() + " ("))
-            << "entry " << i << " is " << list[i].presetFile;
-    }
+    EXPECT_EQ (controls.count->getText(), "Presets needing thumbnails: 3000");
 }
 
 TEST_F (FavoritesScanTest, ADocumentInAnotherEncodingIsSkippedWithTheReasonAndNeverRewritten)
@@ -402,8 +491,8 @@ TEST_F (FavoritesScanTest, ADocumentInAnotherEncodingIsSkippedWithTheReasonAndNe
     EXPECT_EQ (lines[1], "ERROR: FXFavorites.xml is not saved as UTF-8 or UTF-16 text, so the tool cannot write it "
                          "back without damaging its characters. Its favorites are skipped and the file is left "
                          "unchanged.");
-    ASSERT_EQ (component->presetsNeedingThumbnails.size(), 1u) << "only the instrument favorite is listed";
-    EXPECT_EQ (component->presetsNeedingThumbnails[0].presetFile, "/presets/Bright Lead.old.preset");
+    EXPECT_EQ (controls.count->getText(), "Presets needing thumbnails: 1") << "only the instrument favorite is listed";
+    EXPECT_TRUE (std::find (lines.begin(), lines.end(), "  - Bright Lead.old (no thumbnail path set)") != lines.end());
 
     // Nothing the run could do writes it: neither a thumbnail saved at once nor the last save.
     FavoritesDocument document;

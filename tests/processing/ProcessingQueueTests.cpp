@@ -3,6 +3,7 @@
 #include "painter/PainterPicture.h"
 #include "painter/PainterState.h"
 #include "processing/ProcessingQueue.h"
+#include "support/Controls.h"
 #include "support/MessageLoop.h"
 #include "support/Sandbox.h"
 #include "support/SmallFileSystem.h"
@@ -192,7 +193,7 @@ TEST_F (ProcessingQueueTest, ReportsEveryFavoriteInOrderWithItsOutcomeAndSavesBo
 
     EXPECT_FALSE (crashMarker().exists());
     EXPECT_FALSE (queue->isRunning());
-    EXPECT_EQ (queue->getEditorWindow(), nullptr);
+    EXPECT_EQ (testing_support::findPluginEditorWindow(), nullptr);
     EXPECT_EQ (queue->getPluginLoader().pluginInstance, nullptr);
 }
 
@@ -335,14 +336,14 @@ TEST_F (ProcessingQueueTest, StopDuringTheRenderWaitClosesTheWindowReleasesThePl
     const auto documentBefore = testing_support::readBytes (fxFile);
 
     queue->start (entries, &fxDocument, &instrumentDocument);
-    ASSERT_TRUE (
-        testing_support::pumpUntil ([this] { return queue->getState() == ProcessingQueue::State::WaitingForEditor; }));
-    ASSERT_NE (queue->getEditorWindow(), nullptr);
-    EXPECT_TRUE (queue->getEditorWindow()->isOnDesktop());
+    // The window is shown as the render wait begins.
+    ASSERT_TRUE (testing_support::pumpUntil ([] { return testing_support::findPluginEditorWindow() != nullptr; }));
+    EXPECT_TRUE (testing_support::findPluginEditorWindow()->isVisible());
+    EXPECT_EQ (testing_support::findPluginEditorWindow()->getName(), "Kivrel Test Painter");
 
     queue->stop();
 
-    EXPECT_EQ (queue->getEditorWindow(), nullptr);
+    EXPECT_EQ (testing_support::findPluginEditorWindow(), nullptr);
     EXPECT_EQ (queue->getPluginLoader().pluginInstance, nullptr);
     EXPECT_EQ (queue->getPluginLoader().pluginEditor, nullptr);
     EXPECT_FALSE (queue->isRunning());
@@ -385,15 +386,19 @@ TEST_F (ProcessingQueueTest, AStoppedRunIgnoresItsPluginLoadOutcomeWhenItArrives
     const auto painter = writePreset ("Presets/FX/Painter.kpreset", TEST_PLUGIN_VST3_PATH, "Kivrel Test Painter");
     const auto entries = loadFavorites ({ painter }, {});
 
-    // loadPlugin runs inside start; its outcome is posted. Stop before it is delivered.
+    // loadPlugin runs inside start; its outcome is posted. Stop before it is
+    // delivered: the run goes on, with nothing reported and no editor shown yet.
     queue->start (entries, &fxDocument, &instrumentDocument);
-    ASSERT_EQ (queue->getState(), ProcessingQueue::State::LoadingPlugin);
+    ASSERT_TRUE (queue->isRunning());
+    ASSERT_TRUE (results.empty());
+    ASSERT_EQ (testing_support::findPluginEditorWindow(), nullptr);
     queue->stop();
     ASSERT_TRUE (testing_support::pumpPendingMessages());
 
-    EXPECT_EQ (queue->getEditorWindow(), nullptr);
-    EXPECT_EQ (queue->getState(), ProcessingQueue::State::Idle);
+    EXPECT_EQ (testing_support::findPluginEditorWindow(), nullptr);
+    EXPECT_FALSE (queue->isRunning());
     EXPECT_TRUE (results.empty());
+    EXPECT_TRUE (completions.empty());
 }
 
 TEST_F (ProcessingQueueTest, RefusesExcludedPluginsAndReportsAFolderInTheWayOfTheThumbnail)
