@@ -9,6 +9,17 @@ namespace
 */
 constexpr int maxCrashMarkerBytes = 32768;
 
+/** The text of bytes read from a file, with every character in its shortest
+    UTF-8 form. JUCE keeps a character written in a longer ("overlong") form as
+    the bytes it was given but measures the string by the shortest forms, so a
+    later copy of part of it would write past the end of the copy.
+*/
+juce::String decodeText (const juce::MemoryBlock& bytes)
+{
+    const auto asRead = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
+    return juce::String (asRead.toUTF32());
+}
+
 /** The crash marker's first line, trimmed; sets restIgnored when the marker held
     anything besides (more lines, or more than maxCrashMarkerBytes).
 */
@@ -22,7 +33,7 @@ juce::String readCrashMarkerEntry (const juce::File& marker, bool& restIgnored)
 
     juce::MemoryBlock bytes;
     stream.readIntoMemoryBlock (bytes, maxCrashMarkerBytes);
-    const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
+    const auto text = decodeText (bytes);
     const auto lineEnd = text.indexOfAnyOf ("\r\n");
     const auto firstLine = lineEnd >= 0 ? text.substring (0, lineEnd) : text;
 
@@ -33,8 +44,11 @@ juce::String readCrashMarkerEntry (const juce::File& marker, bool& restIgnored)
 /** The file's lines, each trimmed, without the empty ones; comments included. */
 juce::StringArray readNonBlankLines (const juce::File& file)
 {
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+
     juce::StringArray lines;
-    lines.addLines (file.loadFileAsString());
+    lines.addLines (decodeText (bytes));
 
     juce::StringArray result;
 

@@ -82,10 +82,6 @@ public:
     {
         return running;
     }
-    PluginLoader& getPluginLoader()
-    {
-        return pluginLoader;
-    }
 
     /** The file names of the favorites documents whose last save in this run
         failed (each failure also has an "ERROR: " log line with the path and

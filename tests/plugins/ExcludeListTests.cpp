@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 using plugin_test_support::LogRecorder;
@@ -277,4 +278,31 @@ TEST (ExcludeList, AListThatCannotBeWrittenIsReportedAndTheEntryStaysInMemory)
         caseList.add ("/plugins/Crashy.so");
         EXPECT_EQ (caseLog.lines.size(), 1);
     }
+}
+
+// JUCE keeps such bytes as they are in a string it measures by the shorter
+// forms, so a later copy of part of it writes past the copy's end.
+TEST (ExcludeList, CharactersWrittenInLongerFormsThanTheyNeedAreReadAsThoseCharacters)
+{
+    const testing_support::Sandbox sandbox;
+    const auto writeBytes = [] (const juce::File& file, const char* bytes)
+    {
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (file.replaceWithData (bytes, std::strlen (bytes)));
+    };
+
+    // "b" and "a" in two bytes each, "A" in three.
+    writeBytes (listFile(), "/plugins/\xc1\xa2.so\n");
+    writeBytes (markerFile(), "/plugins/\xc1\xa1.so\n\xe0\x81\x81 second\n");
+
+    LogRecorder log;
+    ExcludeList list (log.callback());
+    list.load();
+    list.addCrashedPlugin();
+
+    EXPECT_EQ (list.getEntries(), juce::StringArray ("/plugins/b.so", "/plugins/a.so"));
+    const std::string rewritten ("/plugins/b.so\n/plugins/a.so\n");
+    EXPECT_EQ (testing_support::readBytes (listFile()), juce::MemoryBlock (rewritten.data(), rewritten.size()))
+        << "the list is rewritten with the shortest forms";
+    EXPECT_TRUE (log.lines.contains ("Added to exclude list: /plugins/a.so")) << log.lines.joinIntoString ("\n");
 }

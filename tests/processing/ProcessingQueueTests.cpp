@@ -191,10 +191,10 @@ TEST_F (ProcessingQueueTest, ReportsEveryFavoriteInOrderWithItsOutcomeAndSavesBo
     // The editor window draws a one-pixel frame around the 500 by 250 editor.
     EXPECT_TRUE (log.contains ("Captured screenshot: 502x252")) << log.joinIntoString ("\n");
 
-    EXPECT_FALSE (crashMarker().exists());
+    // The marker stays until the last plugin's instance is deleted.
+    EXPECT_FALSE (crashMarker().exists()) << "the last plugin is still loaded";
     EXPECT_FALSE (queue->isRunning());
     EXPECT_EQ (testing_support::findPluginEditorWindow(), nullptr);
-    EXPECT_EQ (queue->getPluginLoader().pluginInstance, nullptr);
 }
 
 TEST_F (ProcessingQueueTest, RecordsEachPathInTheDocumentThatHoldsTheFavoriteWhateverItsPath)
@@ -344,8 +344,8 @@ TEST_F (ProcessingQueueTest, StopDuringTheRenderWaitClosesTheWindowReleasesThePl
     queue->stop();
 
     EXPECT_EQ (testing_support::findPluginEditorWindow(), nullptr);
-    EXPECT_EQ (queue->getPluginLoader().pluginInstance, nullptr);
-    EXPECT_EQ (queue->getPluginLoader().pluginEditor, nullptr);
+    // The marker stays until the plugin's editor and then its instance are deleted.
+    EXPECT_FALSE (crashMarker().exists()) << "the plugin is still loaded";
     EXPECT_FALSE (queue->isRunning());
 
     // The render wait runs on the queue's timer: with it stopped and every posted
