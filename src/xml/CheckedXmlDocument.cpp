@@ -1,5 +1,7 @@
 #include "CheckedXmlDocument.h"
 
+#include <cstdint>
+
 namespace
 {
 using CharPointer = juce::String::CharPointerType;
@@ -77,6 +79,7 @@ public:
         readable,
         tooDeep,
         endsInsideCharacterReference,
+        refersBeyondUnicode,
         usesDeclaredEntities,
         loopsWithoutEnd
     };
@@ -212,6 +215,19 @@ private:
         }
     }
 
+    /** JUCE writes a character beyond Unicode (above U+10FFFF) into a string
+        with a broken UTF-8 lead byte, which later copies measure wrongly and
+        write past their end: a reference to one refuses the document.
+    */
+    void refuseBeyondUnicode (std::int64_t charCode)
+    {
+        if ((juce::uint32) charCode > 0x10ffff)
+        {
+            verdict = Verdict::refersBeyondUnicode;
+            outOfData = true;
+        }
+    }
+
     /** The parser's entity reader. Returns the expansion of a name that is
         not predefined (the name itself, as no document type declares
         entities); an empty string for every other reference.
@@ -235,6 +251,10 @@ private:
         {
             ++input;
 
+            // The parser writes the reference's value as a character whatever
+            // it is, also after a broken reference; see refuseBeyondUnicode.
+            std::int64_t charCode = 0;
+
             if (*input == 'x' || *input == 'X')
             {
                 ++input;
@@ -242,7 +262,9 @@ private:
 
                 while (input[0] != ';')
                 {
-                    if (juce::CharacterFunctions::getHexDigitValue (input[0]) < 0 || ++numChars > 8)
+                    const auto hexValue = juce::CharacterFunctions::getHexDigitValue (input[0]);
+
+                    if (hexValue < 0 || ++numChars > 8)
                     {
                         // The parser steps over the offending character, even
                         // when it is the end of the text; the walk stops there.
@@ -256,6 +278,7 @@ private:
                         break;
                     }
 
+                    charCode = (charCode << 4) | hexValue;
                     ++input;
                 }
 
@@ -275,12 +298,18 @@ private:
                     if (c == ';' || ++numChars > 12)
                         break;
 
+                    charCode = charCode * 10 + ((int) c - '0');
                     ++input;
                 }
 
                 ++input;
             }
+            else
+            {
+                return {};
+            }
 
+            refuseBeyondUnicode (charCode);
             return {};
         }
 
@@ -651,6 +680,8 @@ juce::String CheckedXmlDocument::findReasonToRefuse (juce::String::CharPointerTy
             return "nested deeper than " + juce::String (maxNestingDepth) + " levels";
         case ParserWalk::Verdict::endsInsideCharacterReference:
             return "ends inside a character reference";
+        case ParserWalk::Verdict::refersBeyondUnicode:
+            return "refers to a character beyond Unicode";
         case ParserWalk::Verdict::usesDeclaredEntities:
             return "uses entities that its document type declares";
         case ParserWalk::Verdict::loopsWithoutEnd:

@@ -11,6 +11,9 @@
       once per level and would run out of stack),
     - text that is not valid UTF-8, or ends inside a "&#x" character
       reference (the parser would read past the end of its text),
+    - characters in a longer UTF-8 form than they need, and character
+      references beyond Unicode (JUCE's strings would hold bytes that their
+      copies measure wrongly, writing past their end),
     - a processing instruction followed by text inside an element (the
       parser would loop for ever),
     - references to entities in a document whose document type declares

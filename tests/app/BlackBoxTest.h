@@ -2,6 +2,7 @@
 
 // A fixture for black-box tests: the built executable, started as a user starts
 // it, in a sandbox home folder, seen only through the X display.
+#include "ProductInfo.h"
 #include "support/MessageLoop.h"
 #include "support/Sandbox.h"
 #include "support/X11Windows.h"
@@ -13,7 +14,7 @@
 class BlackBoxTest : public ::testing::Test
 {
 protected:
-    inline static const juce::String title{ "Kivrel Host Favorites Thumbnail Generator" };
+    inline static const juce::String title{ THUMBGEN_PRODUCT_NAME };
 
     // Where the controls are in the window (the main component's layout).
     inline static const juce::Point<int> scanButton{ 70, 25 };

@@ -5,6 +5,7 @@
 // file, skips it and completes the run.
 #include "BlackBoxTest.h"
 #include "processing/RunTiming.h"
+#include "support/FavoriteImages.h"
 #include "testplugins/PluginHosting.h"
 #include "testplugins/ScopedPluginReport.h"
 
@@ -91,14 +92,7 @@ protected:
     /** name attribute -> image attribute ("(none)" without one) of the effect favorites. */
     std::map<juce::String, juce::String> readImages() const
     {
-        std::map<juce::String, juce::String> images;
-
-        if (const auto root = juce::parseXML (fxFile))
-            for (auto* group : root->getChildWithTagNameIterator ("kvrgroup"))
-                for (auto* preset : group->getChildWithTagNameIterator ("kvrpreset"))
-                    images[preset->getStringAttribute ("name")] = preset->getStringAttribute ("image", "(none)");
-
-        return images;
+        return testing_support::readFavoriteImages (fxFile);
     }
 
     int countCreations (const ScopedPluginReport& report) const

@@ -4,6 +4,7 @@
 #include "BlackBoxTest.h"
 #include "DemoHostFolder.h"
 #include "favorites/FavoritesDocument.h"
+#include "support/FavoriteImages.h"
 #include "support/SmallFileSystem.h"
 #include "support/ThumbnailPixels.h"
 #include "vst2/Vst2Pictures.h"
@@ -14,19 +15,7 @@
 
 namespace
 {
-/** name attribute -> image attribute of every favorite in a document. */
-std::map<juce::String, juce::String> readImages (const juce::File& file)
-{
-    std::map<juce::String, juce::String> images;
-    const auto root = juce::parseXML (file);
-
-    if (root != nullptr)
-        for (auto* group : root->getChildWithTagNameIterator ("kvrgroup"))
-            for (auto* preset : group->getChildWithTagNameIterator ("kvrpreset"))
-                images[preset->getStringAttribute ("name")] = preset->getStringAttribute ("image", "(none)");
-
-    return images;
-}
+using testing_support::readFavoriteImages;
 
 /** A favorite as a favorites document holds it. */
 struct Favorite
@@ -87,7 +76,7 @@ protected:
                        if (! app.isRunning())
                            return true;
 
-                       const auto images = readImages (instrumentFile);
+                       const auto images = readFavoriteImages (instrumentFile);
                        const auto gamma = images.find ("Gamma");
                        return gamma != images.end() && gamma->second != "(none)";
                    },
@@ -228,26 +217,11 @@ TEST_F (EndToEnd, MakesEveryThumbnailItCanRecordsThemAndLeavesOnlyTheFailuresFor
     EXPECT_TRUE (fxFile.loadFileAsString().contains ("<note>Kept as it is</note>"));
     EXPECT_TRUE (fxFile.loadFileAsString().contains ("version=\"2\""));
 
-    const auto fx = readImages (fxFile);
-    const auto instruments = readImages (instrumentFile);
-    const auto thumbnails = host.getChildFile ("Images/Favorites");
-
-    const std::map<juce::String, juce::String> expectedFx{
-        { "Sunset", thumbnails.getChildFile ("Painter Sunset.jpg").getFullPathName() },
-        { "Ocean", sandbox.getHome().getChildFile ("Pictures/Ocean.jpg").getFullPathName() },
-        { "Done", sandbox.getHome().getChildFile ("Pictures/Already There.jpg").getFullPathName() },
-        { "VST2", thumbnails.getChildFile ("Classic VST2.jpg").getFullPathName() },
-        { "Silent", "(none)" }, // no editor
-        { "Gone", "(none)" },   // plugin file missing
-        { "Factory bank", "(none)" },
-    };
-    const std::map<juce::String, juce::String> expectedInstruments{
-        { "Beta", thumbnails.getChildFile ("Shell Beta Lead.jpg").getFullPathName() },
-        { "Gamma", thumbnails.getChildFile ("Kivrel Shell Gamma.jpg").getFullPathName() }, // by name, from the cache
-        { "Broken", "(none)" },                                                            // preset does not parse
-    };
-    EXPECT_EQ (fx, expectedFx);
-    EXPECT_EQ (instruments, expectedInstruments);
+    const auto fx = readFavoriteImages (fxFile);
+    const auto instruments = readFavoriteImages (instrumentFile);
+    const auto expected = testing_support::expectedExampleRunImages (host, sandbox.getHome());
+    EXPECT_EQ (fx, expected.effects);
+    EXPECT_EQ (instruments, expected.instruments);
 
     for (const auto& path : juce::StringArray{ fx.at ("Sunset"), fx.at ("Ocean"), fx.at ("VST2"),
                                                instruments.at ("Beta"), instruments.at ("Gamma") })
@@ -279,8 +253,8 @@ TEST_F (EndToEnd, MakesEveryThumbnailItCanRecordsThemAndLeavesOnlyTheFailuresFor
 
 TEST_F (EndToEnd, ClosingTheWindowDuringARunQuitsCleanlyLeavesNoMarkerAndKeepsEveryThumbnailMade)
 {
-    const auto fxBefore = readImages (fxFile);
-    const auto instrumentsBefore = readImages (instrumentFile);
+    const auto fxBefore = readFavoriteImages (fxFile);
+    const auto instrumentsBefore = readFavoriteImages (instrumentFile);
     ASSERT_TRUE (startRun()) << "the run did not start";
 
     // Close once the first thumbnail is on disk, while the run goes on.
@@ -296,7 +270,7 @@ TEST_F (EndToEnd, ClosingTheWindowDuringARunQuitsCleanlyLeavesNoMarkerAndKeepsEv
     juce::StringArray named;
 
     for (const auto& [file, before] : { std::pair (fxFile, fxBefore), std::pair (instrumentFile, instrumentsBefore) })
-        for (const auto& [name, image] : readImages (file))
+        for (const auto& [name, image] : readFavoriteImages (file))
             if (image != before.at (name))
                 named.add (image);
 
@@ -308,8 +282,8 @@ TEST_F (EndToEnd, ClosingTheWindowDuringARunQuitsCleanlyLeavesNoMarkerAndKeepsEv
     for (const auto& image : named)
         EXPECT_TRUE (juce::File (image).existsAsFile()) << "recorded but missing: " << image;
 
-    EXPECT_EQ (readImages (fxFile).size(), 7u);
-    EXPECT_EQ (readImages (instrumentFile).size(), 3u);
+    EXPECT_EQ (readFavoriteImages (fxFile).size(), 7u);
+    EXPECT_EQ (readFavoriteImages (instrumentFile).size(), 3u);
     EXPECT_FALSE (host.getChildFile ("ThumbnailGenerator-Loading.txt").exists());
 }
 
@@ -321,7 +295,7 @@ TEST_F (FullThumbnailFolder, EachThumbnailFailsTheRunCompletesAndTheToolStaysUp)
         << "the run did not complete";
 
     EXPECT_TRUE (app.isRunning()) << "the tool went down";
-    EXPECT_EQ (readImages (fxFile),
+    EXPECT_EQ (readFavoriteImages (fxFile),
                (std::map<juce::String, juce::String>{ { "Speckle One", "(none)" }, { "Speckle Two", "(none)" } }));
     EXPECT_TRUE (thumbnails.findChildFiles (juce::File::findFiles, false, "*.jpg").isEmpty())
         << "a partial thumbnail was left behind";
@@ -334,7 +308,7 @@ TEST_F (LongRun, MakesAThumbnailForEachOfFiftyFavoritesOfTheVst3PainterWithoutCr
     ASSERT_TRUE (generate (painterFavorites * 4000))
         << (app.isRunning() ? "the run did not complete" : "the application ended during the run");
 
-    const auto images = readImages (fxFile);
+    const auto images = readFavoriteImages (fxFile);
     ASSERT_EQ (images.size(), (size_t) painterFavorites);
 
     for (const auto& [name, path] : images)
@@ -380,12 +354,12 @@ TEST_F (EditorPlacement, LargeEditorsRenderClearOfTheButtonsAndStatusLinesWholly
     ASSERT_TRUE (testing_support::pumpUntil (
         [this]
         {
-            const auto images = readImages (fxFile);
+            const auto images = readFavoriteImages (fxFile);
             return images.at ("Wide") != "(none)" && images.at ("Sunset") != "(none)";
         },
         30000));
 
-    const auto thumbnail = juce::ImageFileFormat::loadFrom (juce::File (readImages (fxFile).at ("Wide")));
+    const auto thumbnail = juce::ImageFileFormat::loadFrom (juce::File (readFavoriteImages (fxFile).at ("Wide")));
     ASSERT_TRUE (thumbnail.isValid());
 
     const auto& picture = vst2_pictures::testWide;

@@ -47,10 +47,7 @@ protected:
     */
     void makeComponent()
     {
-        component = std::make_unique<MainComponent>();
-        component->addToDesktop (0);
-        controls = testing_support::findMainWindowControls (*component);
-        ASSERT_TRUE (controls.allFound());
+        ASSERT_TRUE (testing_support::makeMainComponentOnDesktop (component, controls));
         ASSERT_TRUE (testing_support::getProgressValue (*controls.progress).has_value());
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processing/ProcessingQueue.h"
+#include "ui/MainComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -58,6 +59,18 @@ inline MainWindowControls findMainWindowControls (juce::Component& mainComponent
     controls.progress = findChild<juce::ProgressBar> (mainComponent, "Progress");
     controls.log = findChild<juce::TextEditor> (mainComponent, "Log");
     return controls;
+}
+
+/** Makes a main component in a window that is never shown (there the progress
+    bar tells its value, see getProgressValue) and finds its controls; false
+    when one of them is missing.
+*/
+inline bool makeMainComponentOnDesktop (std::unique_ptr<MainComponent>& component, MainWindowControls& controls)
+{
+    component = std::make_unique<MainComponent>();
+    component->addToDesktop (0);
+    controls = findMainWindowControls (*component);
+    return controls.allFound();
 }
 
 /** The value that a progress bar stands at, as it tells accessibility clients

@@ -11,6 +11,7 @@
 #include "host/HostDataFolder.h"
 #include "painter/PainterPicture.h"
 #include "plugins/PluginLoader.h"
+#include "support/FavoriteImages.h"
 #include "support/MessageLoop.h"
 #include "support/Sandbox.h"
 #include "support/ThumbnailPixels.h"
@@ -49,19 +50,6 @@ void click (HWND window, juce::Point<int> point)
     PostMessageW (window, WM_MOUSEMOVE, 0, position);
     PostMessageW (window, WM_LBUTTONDOWN, MK_LBUTTON, position);
     PostMessageW (window, WM_LBUTTONUP, 0, position);
-}
-
-/** name attribute -> image attribute of every favorite in a document. */
-std::map<juce::String, juce::String> readImages (const juce::File& file)
-{
-    std::map<juce::String, juce::String> images;
-
-    if (const auto root = juce::parseXML (file))
-        for (auto* group : root->getChildWithTagNameIterator ("kvrgroup"))
-            for (auto* preset : group->getChildWithTagNameIterator ("kvrpreset"))
-                images[preset->getStringAttribute ("name")] = preset->getStringAttribute ("image", "(none)");
-
-    return images;
 }
 
 bool isWindowsPath (const juce::String& path)
@@ -207,26 +195,11 @@ TEST_F (WindowsEndToEnd, MakesEachThumbnailFromTheEditorOnScreenAndRecordsItsWin
         120000))
         << "the run did not complete";
 
-    const auto thumbnails = host.getChildFile ("Images").getChildFile ("Favorites");
-    const auto fx = readImages (fxFile);
-    const auto instruments = readImages (instrumentFile);
-
-    const std::map<juce::String, juce::String> expectedFx{
-        { "Sunset", thumbnails.getChildFile ("Painter Sunset.jpg").getFullPathName() },
-        { "Ocean", home.getChildFile ("Pictures").getChildFile ("Ocean.jpg").getFullPathName() },
-        { "Done", home.getChildFile ("Pictures").getChildFile ("Already There.jpg").getFullPathName() },
-        { "VST2", thumbnails.getChildFile ("Classic VST2.jpg").getFullPathName() },
-        { "Silent", "(none)" }, // no editor
-        { "Gone", "(none)" },   // plugin file missing
-        { "Factory bank", "(none)" },
-    };
-    const std::map<juce::String, juce::String> expectedInstruments{
-        { "Beta", thumbnails.getChildFile ("Shell Beta Lead.jpg").getFullPathName() },
-        { "Gamma", thumbnails.getChildFile ("Kivrel Shell Gamma.jpg").getFullPathName() }, // by name, from the cache
-        { "Broken", "(none)" },                                                            // preset does not parse
-    };
-    EXPECT_EQ (fx, expectedFx);
-    EXPECT_EQ (instruments, expectedInstruments);
+    const auto fx = testing_support::readFavoriteImages (fxFile);
+    const auto instruments = testing_support::readFavoriteImages (instrumentFile);
+    const auto expected = testing_support::expectedExampleRunImages (host, home);
+    EXPECT_EQ (fx, expected.effects);
+    EXPECT_EQ (instruments, expected.instruments);
 
     struct ExpectedThumbnail
     {

@@ -123,6 +123,12 @@ TEST (CheckedXmlDocument, RefusesWhatWouldHarmTheParser)
         { "an ASCII letter in two bytes", "<a>\xc1\x81</a>", "is not valid UTF-8" },
         { "a two-byte character in three bytes", "<a>\xe0\x9f\xbf</a>", "is not valid UTF-8" },
         { "a three-byte character in four bytes", "<a>\xf0\x8d\x96\x93</a>", "is not valid UTF-8" },
+        // A reference's value is written as a character, whatever it is.
+        { "a hexadecimal reference beyond Unicode", "<a>&#x110000;</a>", "refers to a character beyond Unicode" },
+        { "a decimal reference beyond Unicode in an attribute", "<a b='&#1114112;'/>",
+          "refers to a character beyond Unicode" },
+        { "a reference cut off after eight digits", "<a>&#xAC00000000;</a>", "refers to a character beyond Unicode" },
+        { "the last character of Unicode", "<a>&#x10FFFF;&#1114111;</a>", {} },
         { "the smallest three- and four-byte characters", "<a>\xe0\xa0\x80\xf0\x90\x80\x80</a>", {} },
         { "a processing instruction followed by text in an element", "<a><?pi x?>text</a>",
           "would keep the parser in a loop without end" },
