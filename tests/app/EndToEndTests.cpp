@@ -234,17 +234,8 @@ TEST_F (EndToEnd, MakesEveryThumbnailItCanRecordsThemAndLeavesOnlyTheFailuresFor
     }
 
     // What a new scan would list: the failures only.
-    FavoritesDocument fxDocument, instrumentDocument;
-    ASSERT_TRUE (fxDocument.load (fxFile));
-    ASSERT_TRUE (instrumentDocument.load (instrumentFile));
-    juce::StringArray stillNeeded;
-
-    for (const auto& entry : fxDocument.findPresetsNeedingThumbnails())
-        stillNeeded.add (juce::File (entry.presetFile).getFileNameWithoutExtension());
-    for (const auto& entry : instrumentDocument.findPresetsNeedingThumbnails())
-        stillNeeded.add (juce::File (entry.presetFile).getFileNameWithoutExtension());
-
-    EXPECT_EQ (stillNeeded, juce::StringArray ("Silent Helper", "Vanished Reverb", "Broken Pad"));
+    EXPECT_EQ (testing_support::presetsAScanWouldList (fxFile, instrumentFile),
+               juce::StringArray ("Silent Helper", "Vanished Reverb", "Broken Pad"));
 
     EXPECT_FALSE (host.getChildFile ("ThumbnailGenerator-Loading.txt").exists());
     EXPECT_EQ (testing_support::readBytes (host.getChildFile ("scannedplugins.xml")), cacheBefore);

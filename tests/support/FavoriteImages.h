@@ -1,7 +1,10 @@
 #pragma once
 
-// The images that favorites documents on disk name, and what a complete run
-// over the example host data folder (tools/demo/DemoHostFolder) records there.
+// The images that favorites documents on disk name, the favorites a new scan
+// of them would list, and what a complete run over the example host data folder
+// (tools/demo/DemoHostFolder) records there.
+
+#include "favorites/FavoritesDocument.h"
 
 #include <juce_core/juce_core.h>
 
@@ -22,6 +25,31 @@ inline std::map<juce::String, juce::String> readFavoriteImages (const juce::File
                 images[preset->getStringAttribute ("name")] = preset->getStringAttribute ("image", "(none)");
 
     return images;
+}
+
+/** The preset file names (without their extension) of the favorites that a
+    new scan of the documents would list, in order; a document that does not
+    load gives "(<name> does not load)".
+*/
+inline juce::StringArray presetsAScanWouldList (const juce::File& effectsDocument, const juce::File& instrumentDocument)
+{
+    juce::StringArray names;
+
+    for (const auto& file : { effectsDocument, instrumentDocument })
+    {
+        FavoritesDocument document;
+
+        if (document.load (file).failed())
+        {
+            names.add ("(" + file.getFileName() + " does not load)");
+            continue;
+        }
+
+        for (const auto& entry : document.findPresetsNeedingThumbnails())
+            names.add (juce::File (entry.presetFile).getFileNameWithoutExtension());
+    }
+
+    return names;
 }
 
 /** The images of the example folder's favorites after a complete run: each

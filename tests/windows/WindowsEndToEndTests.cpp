@@ -7,7 +7,6 @@
 // them, so they run only under Wine, in a prefix made for the test run.
 #include "DemoHostFolder.h"
 #include "ProductInfo.h"
-#include "favorites/FavoritesDocument.h"
 #include "host/HostDataFolder.h"
 #include "painter/PainterPicture.h"
 #include "plugins/PluginLoader.h"
@@ -236,17 +235,8 @@ TEST_F (WindowsEndToEnd, MakesEachThumbnailFromTheEditorOnScreenAndRecordsItsWin
     }
 
     // The failures are what a new scan would list again.
-    FavoritesDocument fxDocument, instrumentDocument;
-    ASSERT_TRUE (fxDocument.load (fxFile));
-    ASSERT_TRUE (instrumentDocument.load (instrumentFile));
-    juce::StringArray stillNeeded;
-
-    for (const auto& entry : fxDocument.findPresetsNeedingThumbnails())
-        stillNeeded.add (juce::File (entry.presetFile).getFileNameWithoutExtension());
-    for (const auto& entry : instrumentDocument.findPresetsNeedingThumbnails())
-        stillNeeded.add (juce::File (entry.presetFile).getFileNameWithoutExtension());
-
-    EXPECT_EQ (stillNeeded, juce::StringArray ("Silent Helper", "Vanished Reverb", "Broken Pad"));
+    EXPECT_EQ (testing_support::presetsAScanWouldList (fxFile, instrumentFile),
+               juce::StringArray ("Silent Helper", "Vanished Reverb", "Broken Pad"));
 
     EXPECT_FALSE (marker.exists());
     EXPECT_EQ (testing_support::readBytes (host.getChildFile ("scannedplugins.xml")), cacheBefore);
