@@ -196,9 +196,9 @@ TEST_F (WindowsEndToEnd, MakesEachThumbnailFromTheEditorOnScreenAndRecordsItsWin
 
     const auto fx = testing_support::readFavoriteImages (fxFile);
     const auto instruments = testing_support::readFavoriteImages (instrumentFile);
-    const auto expected = testing_support::expectedExampleRunImages (host, home);
-    EXPECT_EQ (fx, expected.effects);
-    EXPECT_EQ (instruments, expected.instruments);
+    const auto expectedImages = testing_support::expectedExampleRunImages (host, home);
+    EXPECT_EQ (fx, expectedImages.effects);
+    EXPECT_EQ (instruments, expectedImages.instruments);
 
     struct ExpectedThumbnail
     {
@@ -207,15 +207,15 @@ TEST_F (WindowsEndToEnd, MakesEachThumbnailFromTheEditorOnScreenAndRecordsItsWin
     };
 
     const std::vector<ExpectedThumbnail> expectedThumbnails{
-        { expectedFx.at ("Sunset"),
+        { expectedImages.effects.at ("Sunset"),
           [] (auto& image, auto& what) { expectPainterPicture (image, demoSunsetColour, what); } },
-        { expectedFx.at ("Ocean"),
+        { expectedImages.effects.at ("Ocean"),
           [] (auto& image, auto& what) { expectPainterPicture (image, demoOceanColour, what); } },
-        { expectedFx.at ("VST2"),
+        { expectedImages.effects.at ("VST2"),
           [] (auto& image, auto& what) { expectVst2Picture (image, vst2_pictures::testVst2, what); } },
-        { expectedInstruments.at ("Beta"),
+        { expectedImages.instruments.at ("Beta"),
           [] (auto& image, auto& what) { expectVst2Picture (image, vst2_pictures::shellBeta, what); } },
-        { expectedInstruments.at ("Gamma"),
+        { expectedImages.instruments.at ("Gamma"),
           [] (auto& image, auto& what) { expectVst2Picture (image, vst2_pictures::shellGamma, what); } },
     };
 
