@@ -16,7 +16,12 @@ constexpr int maxCrashMarkerBytes = 32768;
 */
 juce::String decodeText (const juce::MemoryBlock& bytes)
 {
-    const auto asRead = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
+    // JUCE reads the byte after the data when nothing follows a byte-order
+    // mark: the copy given to it ends with a NUL that is not part of the text.
+    juce::MemoryBlock terminated (bytes);
+    terminated.append ("", 1);
+
+    const auto asRead = juce::String::createStringFromData (terminated.getData(), (int) bytes.getSize());
     return juce::String (asRead.toUTF32());
 }
 

@@ -306,3 +306,24 @@ TEST (ExcludeList, CharactersWrittenInLongerFormsThanTheyNeedAreReadAsThoseChara
         << "the list is rewritten with the shortest forms";
     EXPECT_TRUE (log.lines.contains ("Added to exclude list: /plugins/a.so")) << log.lines.joinIntoString ("\n");
 }
+
+// JUCE reads one byte past text that ends right after its byte-order mark.
+TEST (ExcludeList, AListAndAMarkerHoldingOnlyAByteOrderMarkAreEmpty)
+{
+    const testing_support::Sandbox sandbox;
+
+    for (const auto& file : { listFile(), markerFile() })
+    {
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (file.replaceWithData ("\xef\xbb\xbf", 3));
+    }
+
+    LogRecorder log;
+    ExcludeList list (log.callback());
+    list.load();
+    list.addCrashedPlugin();
+
+    EXPECT_TRUE (list.getEntries().isEmpty());
+    EXPECT_TRUE (log.lines.isEmpty()) << log.lines.joinIntoString ("\n");
+    EXPECT_FALSE (markerFile().exists());
+}
