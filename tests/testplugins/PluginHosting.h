@@ -3,6 +3,8 @@
 // Loading the test plugins straight through JUCE's VST and VST3 formats, the
 // way the tool's loader does, without the loader.
 
+#include "plugins/PluginFileScanner.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
@@ -10,23 +12,12 @@
 
 namespace plugin_hosting
 {
-/** The file that JUCE's formats are given for a test plugin's path: on Windows,
-    JUCE 7.0.5 loads a VST3 only from the module inside its bundle folder (the
-    tool's loader makes the same step); elsewhere the path itself.
+/** The file that JUCE's formats are given for a test plugin's path, as the
+    tool's loader gives it (a Windows VST3 bundle stands for its module).
 */
 inline juce::String loadablePath (const juce::String& path)
 {
-#if JUCE_WINDOWS
-    const juce::File file (path);
-
-    if (file.hasFileExtension ("vst3") && file.isDirectory())
-        return file.getChildFile ("Contents")
-            .getChildFile ("x86_64-win")
-            .getChildFile (file.getFileName())
-            .getFullPathName();
-#endif
-
-    return path;
+    return PluginFileScanner::modulePathFor (path);
 }
 
 /** What the format reports for the file, in the format's order. */
