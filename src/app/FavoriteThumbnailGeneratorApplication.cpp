@@ -1,6 +1,9 @@
 #include "FavoriteThumbnailGeneratorApplication.h"
 
 #include "DisplayPreparation.h"
+#include "processing/ThumbnailWorker.h"
+#include "processing/WorkerPlatform.h"
+#include "processing/WorkerProtocol.h"
 #include "ui/MainComponent.h"
 
 #include <BinaryData.h>
@@ -54,9 +57,17 @@ std::unique_ptr<juce::Timer> makeRepaintFlusher()
 }
 } // namespace
 
+FavoriteThumbnailGeneratorApplication::FavoriteThumbnailGeneratorApplication() = default;
+
 FavoriteThumbnailGeneratorApplication::~FavoriteThumbnailGeneratorApplication()
 {
     mainWindow.reset();
+    worker.reset();
+}
+
+bool FavoriteThumbnailGeneratorApplication::isWorker() const
+{
+    return WorkerProtocol::isWorkerCommandLine (getCommandLineParameterArray());
 }
 
 const juce::String FavoriteThumbnailGeneratorApplication::getApplicationName()
@@ -71,19 +82,56 @@ const juce::String FavoriteThumbnailGeneratorApplication::getApplicationVersion(
 
 bool FavoriteThumbnailGeneratorApplication::moreThanOneInstanceAllowed()
 {
-    return false;
+    return isWorker();
 }
 
 void FavoriteThumbnailGeneratorApplication::initialise (const juce::String&)
 {
+    if (isWorker())
+    {
+        startWorker();
+        return;
+    }
+
     // Before the window: without this, closing it can go unheard on a bare X server.
     prepareDisplayForWindows();
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
     repaintFlusher = makeRepaintFlusher();
 }
 
+void FavoriteThumbnailGeneratorApplication::startWorker()
+{
+    const auto job = WorkerProtocol::parseCommandLine (getCommandLineParameterArray());
+
+    if (! job.has_value())
+    {
+        ThumbnailWorker::writeToStandardOutput (
+            { WorkerProtocol::Report::Kind::failed, "The worker's command line is not valid", {} });
+        setApplicationReturnValue (2);
+        quit();
+        return;
+    }
+
+    WorkerPlatform::prepareWorkerProcess (job->parentProcessId);
+    workerDataFolder = std::make_unique<HostDataFolder::ScopedOverride> (job->hostDataFolder);
+    prepareDisplayForWindows();
+    repaintFlusher = makeRepaintFlusher();
+
+    worker = std::make_unique<ThumbnailWorker> (*job, &ThumbnailWorker::writeToStandardOutput, [] { quit(); });
+
+    // From the message loop, so that the plugin meets a running one.
+    juce::MessageManager::callAsync (
+        [this]
+        {
+            if (worker != nullptr)
+                worker->start();
+        });
+}
+
 void FavoriteThumbnailGeneratorApplication::shutdown()
 {
+    worker.reset();
+    workerDataFolder.reset();
     repaintFlusher.reset();
     mainWindow.reset();
 }

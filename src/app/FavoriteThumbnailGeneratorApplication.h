@@ -1,12 +1,22 @@
 #pragma once
 
+#include "host/HostDataFolder.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The application object: a single instance that holds the main window. */
+class ThumbnailWorker;
+
+/** The application object: a single instance that holds the main window.
+
+    Started by the tool itself with a worker's command line (WorkerProtocol),
+    it is a worker process instead: it makes that one favorite's thumbnail,
+    reports on its standard output and quits. Workers pass the check that
+    keeps a second main window from starting.
+*/
 class FavoriteThumbnailGeneratorApplication final : public juce::JUCEApplication
 {
 public:
-    FavoriteThumbnailGeneratorApplication() = default;
+    FavoriteThumbnailGeneratorApplication();
     ~FavoriteThumbnailGeneratorApplication() override;
 
     const juce::String getApplicationName() override;
@@ -37,6 +47,11 @@ public:
     };
 
 private:
+    bool isWorker() const;
+    void startWorker();
+
     std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<HostDataFolder::ScopedOverride> workerDataFolder;
+    std::unique_ptr<ThumbnailWorker> worker;
     std::unique_ptr<juce::Timer> repaintFlusher;
 };

@@ -29,10 +29,11 @@ public:
     /** Where the thumbnails go: Images/Favorites. */
     static juce::File getThumbnailFolder();
 
-    /** While one exists, get() returns the given folder. This is the test
-        suite's way to keep every test off the user's own host data on every
-        platform (on Windows the data folder comes from the shell, not from the
-        environment); the tool itself offers no way to move the folder.
+    /** While one exists, get() returns the given folder. A worker process
+        uses the folder its main process names; the test suite keeps every
+        test off the user's own host data this way on every platform (on
+        Windows the data folder comes from the shell, not from the
+        environment). The user has no way to move the folder.
         Created and destroyed on the message thread; they do not nest.
     */
     class ScopedOverride final

@@ -97,27 +97,31 @@ void ExcludeList::load()
         log ("Loaded " + juce::String (entries.size()) + " excluded plugins from: " + listFile.getFullPathName());
 }
 
-void ExcludeList::addCrashedPlugin()
+juce::String ExcludeList::takeCrashMarkerEntry()
 {
     const auto marker = HostDataFolder::getCrashMarkerFile();
 
     if (! marker.existsAsFile())
-        return;
+        return {};
 
     bool restIgnored = false;
-    const auto crashed = readCrashMarkerEntry (marker, restIgnored);
+    const auto entry = readCrashMarkerEntry (marker, restIgnored);
 
     if (restIgnored)
         log ("WARNING: The crash marker holds more than one entry; only its first line was read: "
              + marker.getFullPathName());
 
-    if (crashed.isNotEmpty())
+    marker.deleteFile();
+    return entry;
+}
+
+void ExcludeList::addCrashedPlugin()
+{
+    if (const auto crashed = takeCrashMarkerEntry(); crashed.isNotEmpty())
     {
         log ("Detected crashed plugin from previous session: " + crashed);
         add (crashed);
     }
-
-    marker.deleteFile();
 }
 
 bool ExcludeList::contains (const juce::String& candidate) const

@@ -30,6 +30,11 @@ public:
     */
     void addCrashedPlugin();
 
+    /** The first line of the crash marker (trimmed, from its first 32 KiB),
+        or empty without a marker; the marker is deleted.
+    */
+    juce::String takeCrashMarkerEntry();
+
     /** True when an entry equals this one, ignoring letter case. */
     bool contains (const juce::String& entry) const;
 

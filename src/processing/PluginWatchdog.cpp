@@ -1,4 +1,5 @@
 #include "PluginWatchdog.h"
+#include "WorkerPlatform.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,8 +17,10 @@ juce::String describeHang (const juce::String& pluginName, const juce::String& p
 }
 } // namespace
 
-PluginWatchdog::PluginWatchdog (std::chrono::seconds limitToUse)
+PluginWatchdog::PluginWatchdog (std::chrono::seconds limitToUse, std::FILE* outputToUse, LineFormat formatToUse)
     : limit (limitToUse)
+    , output (outputToUse)
+    , format (std::move (formatToUse))
 {
     thread = std::thread ([this] { watch(); });
 }
@@ -37,7 +40,8 @@ PluginWatchdog::~PluginWatchdog()
 void PluginWatchdog::arm (const juce::String& pluginName, const juce::String& pluginFile, const juce::String& step)
 {
     // Made here, so that the thread has nothing to build when it fires.
-    auto line = (describeHang (pluginName, pluginFile, step, limit) + "\n").toStdString();
+    const auto description = describeHang (pluginName, pluginFile, step, limit);
+    auto line = format ? format (description) : (description + "\n").toStdString();
 
     {
         const std::lock_guard<std::mutex> guard (lock);
@@ -76,8 +80,8 @@ void PluginWatchdog::watch()
 
         // Still holding the lock: the step cannot be disarmed meanwhile, and
         // nothing of the process is torn down before it ends.
-        std::fputs (hangLine.c_str(), stderr);
-        std::fflush (stderr);
-        std::_Exit (EXIT_FAILURE);
+        std::fputs (hangLine.c_str(), output);
+        std::fflush (output);
+        WorkerPlatform::endProcessNow (EXIT_FAILURE);
     }
 }

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -12,14 +14,15 @@
     the message thread, so a plugin that never returns from a call would freeze
     the tool for good.
 
-    The queue arms the watchdog before each step in which a plugin's code runs
-    and disarms it when the step has returned. When a step is still armed after
-    the limit, the watchdog's own thread writes one line to standard error,
-    "ERROR: <name> (<file>) did not respond for <limit> seconds while <step>;
-    ending so that the next start excludes it", and ends the process at once,
-    without running any destructor: the crash marker, which names the plugin's
-    file while its code runs, stays, and the next start adds that file to the
-    exclude list as after a crash.
+    The worker process arms the watchdog before each step in which a plugin's
+    code runs and disarms it when the step has returned. When a step is still
+    armed after the limit, the watchdog's own thread writes one line (to
+    standard error unless told otherwise), "ERROR: <name> (<file>) did not
+    respond for <limit> seconds while <step>; ending so that the next start
+    excludes it", and ends the process at once, without running any destructor
+    or any library's exit code: the crash marker, which names the plugin's file
+    while its code runs, stays, and whoever finds it (the main process, or the
+    next start) adds that file to the exclude list as after a crash.
 
     Unarmed, the thread only waits; it never fires while idle or once disarmed.
     Arm and disarm take a lock that the thread holds only for a moment.
@@ -27,8 +30,14 @@
 class PluginWatchdog final
 {
 public:
-    /** Starts the watching thread, unarmed. */
-    explicit PluginWatchdog (std::chrono::seconds limitToUse);
+    /** How the line reaches its reader: the text written for it, newline included. */
+    using LineFormat = std::function<std::string (const juce::String& line)>;
+
+    /** Starts the watching thread, unarmed. The line goes to output as format
+        makes it (by default to standard error, as it is).
+    */
+    explicit PluginWatchdog (std::chrono::seconds limitToUse, std::FILE* outputToUse = stderr,
+                             LineFormat formatToUse = {});
 
     /** Stops and joins the thread; it fires no more. */
     ~PluginWatchdog();
@@ -49,6 +58,8 @@ private:
     using Clock = std::chrono::steady_clock;
 
     const std::chrono::seconds limit;
+    std::FILE* const output;
+    const LineFormat format;
     std::mutex lock;
     std::condition_variable changed;
     bool armed = false;

@@ -1,29 +1,28 @@
 #include "ProcessingQueue.h"
 
+#include "ThumbnailFile.h"
+#include "WorkerPlatform.h"
+#include "host/HostDataFolder.h"
+
 namespace
 {
+using Report = WorkerProtocol::Report;
+
 juce::String getPresetDisplayName (const juce::String& presetFile)
 {
     return juce::File (presetFile).getFileNameWithoutExtension();
 }
+
+// How much longer than a step's limit the queue waits for a silent worker
+// before it ends it: the worker's own watchdog speaks first when it can.
+constexpr int silenceGraceSeconds = 5;
+
+constexpr int workerCheckIntervalMs = 250;
 } // namespace
 
-ProcessingQueue::ProcessingQueue()
+ProcessingQueue::ProcessingQueue (std::chrono::seconds responseLimit)
+    : pluginResponseLimit (responseLimit)
 {
-    // Called by the loader on the message thread while it works; the line is
-    // posted so that it reaches onLog after that work has returned to the loop.
-    pluginLoader.logCallback = [this] (const juce::String& line)
-    {
-        if (! onLog)
-            return;
-
-        juce::MessageManager::callAsync (
-            [weakThis = juce::WeakReference<ProcessingQueue> (this), line]
-            {
-                if (weakThis != nullptr && weakThis->onLog)
-                    weakThis->onLog (line);
-            });
-    };
 }
 
 ProcessingQueue::~ProcessingQueue()
@@ -33,7 +32,9 @@ ProcessingQueue::~ProcessingQueue()
 
 void ProcessingQueue::runStartupSteps()
 {
-    pluginLoader.runStartupSteps();
+    knownPlugins.load (HostDataFolder::getPluginCacheFile(), [this] (const juce::String& line) { log (line); });
+    excludeList.load();
+    excludeList.addCrashedPlugin(); // after the list is read, which would otherwise drop what this adds
 }
 
 void ProcessingQueue::saveDocument (FavoritesDocument& document)
@@ -58,15 +59,10 @@ void ProcessingQueue::log (const juce::String& line)
         onLog (line);
 }
 
-void ProcessingQueue::armWatchdog (const juce::String& step)
-{
-    watchdog.arm (watchedPluginName, watchedPluginFile, step);
-}
-
 void ProcessingQueue::start (std::vector<FavoriteEntry> entriesToProcess, FavoritesDocument* fxDocumentToUse,
                              FavoritesDocument* instrumentDocumentToUse)
 {
-    if (running)
+    if (isRunning())
         return;
 
     entries = std::move (entriesToProcess);
@@ -74,17 +70,13 @@ void ProcessingQueue::start (std::vector<FavoriteEntry> entriesToProcess, Favori
     instrumentDocument = instrumentDocumentToUse;
     currentIndex = 0;
     currentEntry = nullptr;
-    state = State::Idle;
     succeeded = 0;
     failed = 0;
     unsavedDocuments.clear();
-    running = true;
     ++runId;
 
     if (entries.empty())
     {
-        running = false;
-
         if (onComplete)
             onComplete (0, 0);
 
@@ -96,46 +88,51 @@ void ProcessingQueue::start (std::vector<FavoriteEntry> entriesToProcess, Favori
 
 void ProcessingQueue::stop()
 {
-    stopTimer();
-    closeEditorAndUnload();
-    running = false;
-    state = State::Idle;
+    endWorker();
+    phase = Phase::idle;
     ++runId;
 }
 
-void ProcessingQueue::closeEditorAndUnload()
+void ProcessingQueue::endWorker()
 {
-    const auto pluginCodeRuns = editorWindow != nullptr || pluginLoader.pluginInstance != nullptr;
+    stopTimer();
 
-    if (pluginCodeRuns)
-        armWatchdog ("being released");
+    if (worker == nullptr)
+        return;
 
-    editorWindow.reset();
-    editor = nullptr;
-    pluginLoader.unloadPlugin();
+    // Ended at once: whatever it was doing is dropped, and what an ended
+    // worker leaves behind goes with it. Its plugin is not to blame.
+    worker.reset();
+    HostDataFolder::getCrashMarkerFile().deleteFile();
+    getPartialThumbnailFile (workerThumbnail).deleteFile();
 
-    if (pluginCodeRuns)
-        watchdog.disarm();
+    if (! workerThumbnailExisted)
+        workerThumbnail.deleteFile(); // a thumbnail that no favorite records
+}
+
+void ProcessingQueue::complete()
+{
+    stop(); // leaves the counters as they are
+
+    // Every image was saved as it was made; this last save changes nothing
+    // then, and never drops what the host changed in the files meanwhile.
+    for (auto* document : { fxDocument, instrumentDocument })
+        if (document != nullptr && document->isLoaded()) // one never loaded has nothing to save
+            saveDocument (*document);
+
+    if (onComplete)
+        onComplete (succeeded, failed);
 }
 
 void ProcessingQueue::processNext()
 {
     if (currentIndex >= (int) entries.size())
     {
-        stop(); // leaves the counters as they are
-
-        // Every image was saved as it was made; this last save changes nothing
-        // then, and never drops what the host changed in the files meanwhile.
-        for (auto* document : { fxDocument, instrumentDocument })
-            if (document != nullptr && document->isLoaded()) // one never loaded has nothing to save
-                saveDocument (*document);
-
-        if (onComplete)
-            onComplete (succeeded, failed);
-
+        complete();
         return;
     }
 
+    phase = Phase::startingFavorite;
     currentEntry = &entries[(size_t) currentIndex];
 
     if (onProgress)
@@ -184,82 +181,175 @@ void ProcessingQueue::processNext()
         return;
     }
 
-    state = State::LoadingPlugin;
-    watchedPluginName = currentPreset.pluginName;
-    watchedPluginFile = pluginPath;
-
-    // Resolving the plugin runs its code too (a scan of its file examines it).
-    armWatchdog ("loading");
-
-    // The loader calls this once, inside loadPlugin; the outcome is handled
-    // later, from the message loop, and only by the run that asked for it.
-    pluginLoader.loadPlugin (
-        pluginPath, currentPreset.pluginName, byName,
-        [weakThis = juce::WeakReference<ProcessingQueue> (this), run = runId] (bool success, const juce::String& error)
-        {
-            juce::MessageManager::callAsync (
-                [weakThis, run, success, error]
-                {
-                    if (weakThis != nullptr && weakThis->runId == run)
-                        weakThis->onPluginLoaded (success, error);
-                });
-        });
-
-    if (auto* instance = pluginLoader.pluginInstance.get())
+    // A plugin excluded earlier, in this run too, is refused here without a
+    // worker; the worker refuses one it finds excluded only by resolution.
+    for (const auto& entry : { pluginPath, byName ? currentPreset.pluginName : juce::String() })
     {
-        // Still watched: the description may come from the plugin's code.
-        const auto description = instance->getPluginDescription();
-        watchedPluginName = description.name;
-        watchedPluginFile = description.fileOrIdentifier;
+        if (entry.isNotEmpty() && excludeList.contains (entry))
+        {
+            log ("SKIPPED (excluded): " + entry);
+            finishCurrent (false, "Plugin is in exclude list (previously crashed)", {});
+            return;
+        }
     }
 
-    watchdog.disarm();
+    if (currentEntry->imagePath.isNotEmpty())
+        startWorker (juce::File (currentEntry->imagePath), true);
+    else
+        startWorker (makeThumbnailFile (currentPreset.presetName), false);
 }
 
-void ProcessingQueue::onPluginLoaded (bool success, const juce::String& error)
+void ProcessingQueue::startWorker (const juce::File& thumbnailFile, bool regeneratesMissingImage)
 {
-    if (! running)
-        return;
+    WorkerProtocol::Job job;
+    job.hostDataFolder = HostDataFolder::get();
+    job.presetFile = juce::File (currentEntry->presetFile);
+    job.thumbnailFile = thumbnailFile;
+    job.regeneratesMissingImage = regeneratesMissingImage;
+    job.responseLimitSeconds = (int) pluginResponseLimit.count();
+    job.parentProcessId = WorkerPlatform::getCurrentProcessId();
 
-    if (! success)
+    if (getAreasToKeepClear)
+        job.keepClear = getAreasToKeepClear();
+
+    workerState = {};
+    workerState.pluginName = currentPreset.pluginName;
+    workerState.pluginFile = currentPreset.pluginPath;
+    workerState.lastHeard = juce::Time::getCurrentTime();
+    workerThumbnail = thumbnailFile;
+    workerThumbnailExisted = thumbnailFile.exists();
+
+    WorkerPlatform::allowWorkersToComeToTheFront();
+
+    worker = std::make_unique<WorkerProcess> (
+        job, [this] (const Report& report) { handleReport (report); }, [this] { handleWorkerEnded(); });
+
+    if (! worker->hasStarted())
     {
-        finishCurrent (false, error, {});
+        worker.reset();
+        const auto executable = WorkerProcess::getExecutable().getFullPathName();
+        log ("ERROR: Could not start the worker process: " + executable);
+        finishCurrent (false, "Could not start the worker process: " + executable, {});
         return;
     }
 
-    auto* instance = pluginLoader.pluginInstance.get();
+    phase = Phase::waitingForResult;
+    startTimer (workerCheckIntervalMs);
+}
 
-    if (currentPreset.stateData.getSize() > 0 && instance != nullptr)
+void ProcessingQueue::handleReport (const Report& report)
+{
+    workerState.lastHeard = juce::Time::getCurrentTime();
+
+    switch (report.kind)
     {
-        armWatchdog ("restoring its state");
-        instance->setStateInformation (currentPreset.stateData.getData(), (int) currentPreset.stateData.getSize());
-        watchdog.disarm();
+        case Report::Kind::log:
+            log (report.text);
+            break;
+        case Report::Kind::plugin:
+            workerState.pluginName = report.text;
+            workerState.pluginFile = report.file;
+            break;
+        case Report::Kind::step:
+            workerState.step = report.text;
+            break;
+        case Report::Kind::stepDone:
+            workerState.step = {};
+            break;
+        case Report::Kind::hang:
+            workerState.hung = true;
+            break;
+        case Report::Kind::succeeded:
+        case Report::Kind::failed:
+            workerState.outcome = report;
+            break;
     }
-
-    showEditor();
 }
 
 void ProcessingQueue::timerCallback()
 {
-    if (state != State::WaitingForEditor)
+    if (phase != Phase::waitingForResult || worker == nullptr)
         return;
 
-    ++renderTicks;
+    // A worker whose watchdog could not end it (stuck where no thread runs)
+    // is ended from here; it then counts as hung in the step it was in.
+    const auto silence = juce::Time::getCurrentTime() - workerState.lastHeard;
 
-    if (editor != nullptr)
-        editor->repaint();
-
-    if (renderTicks >= RunTiming::renderTicks)
+    if (silence.inSeconds() > (double) (pluginResponseLimit.count() + silenceGraceSeconds))
     {
-        stopTimer();
-        captureAndSave();
+        workerState.hung = true;
+        worker->kill();
     }
+}
+
+juce::String ProcessingQueue::excludeFailedPlugin()
+{
+    // The crash marker names the file whose code ran; without one, the
+    // plugin as the worker last named it.
+    auto entry = excludeList.takeCrashMarkerEntry();
+
+    if (entry.isEmpty())
+        entry = workerState.pluginFile;
+
+    if (entry.isNotEmpty())
+        excludeList.add (entry);
+
+    return entry;
+}
+
+void ProcessingQueue::handleWorkerEnded()
+{
+    if (phase != Phase::waitingForResult || worker == nullptr)
+        return;
+
+    stopTimer();
+
+    // Its output has closed; one that a crash left half-alive is ended now.
+    worker->waitForEnd (1000);
+    worker.reset();
+
+    const auto markerLeft = HostDataFolder::getCrashMarkerFile().existsAsFile();
+
+    if (workerState.outcome.has_value() && ! workerState.hung)
+    {
+        // A marker left after the worker said how it went was not the plugin's.
+        HostDataFolder::getCrashMarkerFile().deleteFile();
+
+        const auto& outcome = *workerState.outcome;
+
+        if (outcome.kind == Report::Kind::succeeded)
+            finishCurrent (true, {}, outcome.text);
+        else
+            finishCurrent (false, outcome.text, {});
+
+        return;
+    }
+
+    getPartialThumbnailFile (workerThumbnail).deleteFile();
+
+    if (! workerState.hung && ! markerLeft)
+    {
+        // No plugin code was running: nothing to exclude.
+        log ("ERROR: The worker process ended without a result");
+        finishCurrent (false, "The worker process ended without a result", {});
+        return;
+    }
+
+    const auto step = workerState.step.isNotEmpty() ? workerState.step : juce::String ("running");
+    const auto name = workerState.pluginName;
+    const auto file = excludeFailedPlugin();
+
+    const auto what = workerState.hung
+                          ? "did not respond for " + juce::String ((int) pluginResponseLimit.count()) + " seconds while "
+                          : juce::String ("crashed while ");
+
+    const auto reason = name + " (" + file + ") " + what + step + "; added to the exclude list";
+    log ("ERROR: " + reason);
+    finishCurrent (false, reason, {});
 }
 
 void ProcessingQueue::finishCurrent (bool success, const juce::String& errorMessage, const juce::String& thumbnailPath)
 {
-    closeEditorAndUnload();
-
     ProcessingResult result;
     result.presetFile = currentEntry != nullptr ? currentEntry->presetFile : juce::String();
     result.presetName = currentPreset.presetName;
@@ -288,16 +378,22 @@ void ProcessingQueue::finishCurrent (bool success, const juce::String& errorMess
         ++failed;
     }
 
+    const auto run = runId;
+
     if (onResult)
         onResult (result);
 
+    if (runId != run)
+        return; // stopped from the callback
+
     ++currentIndex;
-    state = State::Idle;
+    phase = Phase::pausing;
 
     juce::Timer::callAfterDelay (RunTiming::delayBetweenFavoritesMs,
-                                 [weakThis = juce::WeakReference<ProcessingQueue> (this), run = runId]
+                                 [weakThis = juce::WeakReference<ProcessingQueue> (this), run]
                                  {
-                                     if (weakThis != nullptr && weakThis->running && weakThis->runId == run)
+                                     if (weakThis != nullptr && weakThis->phase == Phase::pausing
+                                         && weakThis->runId == run)
                                          weakThis->processNext();
                                  });
 }

@@ -1,26 +1,34 @@
 #pragma once
 
 #include "favorites/FavoritesDocument.h"
-#include "plugins/PluginLoader.h"
+#include "plugins/ExcludeList.h"
+#include "plugins/PluginCache.h"
 #include "plugins/PresetInfo.h"
-#include "processing/PluginWatchdog.h"
 #include "processing/RunTiming.h"
+#include "processing/WorkerProcess.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** Drives thumbnail generation: works through a list of favorites one at a
-    time, loading each preset's plugin, showing its editor in a window of its
-    own, letting it render for about two seconds (RunTiming.h), capturing the window and
-    writing a 600 by 300 JPEG. When the list is done both favorites documents
-    are saved.
+#include <chrono>
 
-    A state machine on the message thread, advanced by its timer, a delayed call
-    between favorites and messages posted to the message loop; it never blocks
-    while it waits. Each step in which a plugin's code runs for a favorite
-    (loading, restoring its state, opening its editor, the capture, releasing
-    it) is watched by a PluginWatchdog: a plugin that does not return within
-    RunTiming::pluginResponseLimitSeconds ends the tool, and the next start
-    excludes it. The render ticks between the steps are not watched.
+/** Drives thumbnail generation: works through a list of favorites one at a
+    time and saves each thumbnail's path in its favorites document as soon as
+    it is made.
+
+    The plugin code never runs in this process. For each favorite the queue
+    reads the preset, checks its plugin path and the exclude list, and starts a
+    worker process (WorkerProcess, ThumbnailWorker) that loads the plugin,
+    shows its editor, lets it render for about two seconds (RunTiming.h),
+    captures it and writes the thumbnail file. The worker's log lines reach
+    onLog in order. When the worker crashes while the plugin's code runs, or a
+    step of that code does not return within the response limit, the queue
+    ends the worker, fails the favorite naming the plugin, its file and the
+    step, adds the plugin to the exclude list (which skips the run's other
+    favorites of that plugin) and goes on with the next favorite.
+
+    A state machine on the message thread, advanced by the worker's reports,
+    its timer and a delayed call between favorites; it never blocks while it
+    waits.
 */
 class ProcessingQueue final : public juce::Timer
 {
@@ -35,35 +43,19 @@ public:
         juce::String errorMessage;
     };
 
-    /** The window that shows a plugin's editor while it renders: a plain frame
-        sized by the editor, with no title bar and no buttons.
+    /** The window that shows a plugin's editor in the worker process (PluginEditorWindow.h). */
+    class PluginEditorWindow;
+
+    /** responseLimit: how long each step of a plugin's code may take before its
+        worker is taken to have hung (RunTiming::pluginResponseLimitSeconds in the tool).
     */
-    class PluginEditorWindow final : public juce::DocumentWindow
-    {
-    public:
-        PluginEditorWindow (const juce::String& title, juce::AudioProcessorEditor& editor);
-
-        /** Where a window of the given size goes on a display's user area: 50
-            pixels in from its top-left corner, unless it would cover any of the
-            areas to keep clear there; then, in this order of choice, below, to
-            the right of, above or to the left of the bounds of those areas, 10
-            pixels away, the first place that covers none of them. Each place is
-            moved only as far as it must to lie wholly inside the user area (along
-            each axis on which the window fits there). Where no place is clear,
-            the window goes 50 pixels in from the corner, moved in the same way.
-        */
-        static juce::Point<int> choosePosition (juce::Rectangle<int> userArea, juce::Point<int> windowSize,
-                                                const juce::RectangleList<int>& areasToKeepClear);
-
-    private:
-        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditorWindow)
-    };
-
-    ProcessingQueue();
+    explicit ProcessingQueue (
+        std::chrono::seconds responseLimit = std::chrono::seconds (RunTiming::pluginResponseLimitSeconds));
     ~ProcessingQueue() override;
 
-    /** Runs the plugin loader's start-up steps (cache, exclude list, crash
-        marker). Call once the callbacks below are set, so their lines reach onLog.
+    /** Reads the plugin cache and the exclude list, and turns a crash marker
+        left by an earlier run into an exclude-list entry. Call once the
+        callbacks below are set, so their lines reach onLog.
     */
     void runStartupSteps();
 
@@ -73,14 +65,15 @@ public:
     void start (std::vector<FavoriteEntry> entriesToProcess, FavoritesDocument* fxDocumentToUse,
                 FavoritesDocument* instrumentDocumentToUse);
 
-    /** Ends a run at once: the timer stops, the editor window and the plugin are
-        released. Nothing is saved and no callback is called.
+    /** Ends a run at once: a running worker is ended (its plugin is not
+        excluded, and neither its crash marker nor a partial image stays).
+        Nothing is saved and no callback is called.
     */
     void stop();
 
     bool isRunning() const
     {
-        return running;
+        return phase != Phase::idle;
     }
 
     /** The file names of the favorites documents whose last save in this run
@@ -105,62 +98,71 @@ public:
     */
     std::function<void (int succeeded, int failed)> onComplete;
 
-    /** One log line: the queue's own at once, the plugin loader's posted in order. */
+    /** One log line: the queue's own and its workers', in the order written. */
     std::function<void (const juce::String& line)> onLog;
 
     /** The screen areas (in desktop coordinates) that a plugin's editor window
         must leave uncovered where the screen has room for that, such as the
-        owner's buttons and status lines; asked each time an editor window is
-        placed (see PluginEditorWindow::choosePosition). Unset, or empty, the
-        window goes 50 pixels in from the display's top-left corner.
+        owner's buttons and status lines; asked as each worker starts (see
+        PluginEditorWindow::choosePosition). Unset, or empty, the window goes
+        50 pixels in from the display's top-left corner.
     */
     std::function<juce::RectangleList<int>()> getAreasToKeepClear;
 
 private:
-    enum class State
+    /** Where a run stands. */
+    enum class Phase
     {
-        Idle,
-        LoadingPlugin,
-        WaitingForEditor,
-        Capturing
+        idle,             // no run
+        startingFavorite, // the favorite at currentIndex is being checked and its worker started
+        waitingForResult, // its worker is at work
+        pausing           // between two favorites
+    };
+
+    /** What the current favorite's worker has said. */
+    struct WorkerState
+    {
+        juce::String pluginName, pluginFile; // as far as the worker knew them
+        juce::String step;                   // the plugin's code that runs, or empty
+        bool hung = false;                   // a step did not return in time
+        std::optional<WorkerProtocol::Report> outcome;
+        juce::Time lastHeard;
     };
 
     void processNext();
-    void onPluginLoaded (bool success, const juce::String& error);
-    void showEditor();
+    void startWorker (const juce::File& thumbnailFile, bool regeneratesMissingImage);
+    void handleReport (const WorkerProtocol::Report& report);
+    void handleWorkerEnded();
     void timerCallback() override;
-    void captureAndSave();
+    void endWorker();
+    juce::String excludeFailedPlugin();
     void finishCurrent (bool success, const juce::String& errorMessage, const juce::String& thumbnailPath);
-    void closeEditorAndUnload();
+    void complete();
     void saveDocument (FavoritesDocument& document);
     void log (const juce::String& line);
-    void armWatchdog (const juce::String& step);
 
-    // Declared first, so that it watches until the last of the queue is gone.
-    PluginWatchdog watchdog{ std::chrono::seconds (RunTiming::pluginResponseLimitSeconds) };
-
-    // The plugin of the current favorite as the watchdog names it: as the
-    // preset names it until it is loaded, then as the loaded plugin describes itself.
-    juce::String watchedPluginName, watchedPluginFile;
+    const std::chrono::seconds pluginResponseLimit;
 
     std::vector<FavoriteEntry> entries;
     FavoritesDocument* fxDocument = nullptr;
     FavoritesDocument* instrumentDocument = nullptr;
     int currentIndex = 0;
-    State state = State::Idle;
-    bool running = false;
+    Phase phase = Phase::idle;
     int succeeded = 0;
     int failed = 0;
     juce::StringArray unsavedDocuments;
-    PluginLoader pluginLoader;
+    PluginCache knownPlugins;
+    ExcludeList excludeList{ [this] (const juce::String& line) { log (line); } };
     PresetInfo currentPreset;
     FavoriteEntry* currentEntry = nullptr;
-    std::unique_ptr<PluginEditorWindow> editorWindow;
-    juce::AudioProcessorEditor* editor = nullptr;
-    int renderTicks = 0;
 
-    // Every start and stop begins a new run; delayed calls and posted load
-    // outcomes carry the run they belong to and do nothing in another one.
+    std::unique_ptr<WorkerProcess> worker;
+    WorkerState workerState;
+    juce::File workerThumbnail;  // the file the worker was asked to write
+    bool workerThumbnailExisted = false;
+
+    // Every start and stop begins a new run; the delayed call between
+    // favorites carries the run it belongs to and does nothing in another one.
     int runId = 0;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ProcessingQueue)

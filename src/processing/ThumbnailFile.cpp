@@ -21,6 +21,11 @@ juce::File makeThumbnailFile (const juce::String& presetName)
     return candidate;
 }
 
+juce::File getPartialThumbnailFile (const juce::File& target)
+{
+    return target.getSiblingFile ("." + target.getFileName() + ".partial");
+}
+
 juce::Result writeThumbnailFile (const juce::Image& thumbnail, const juce::File& target)
 {
     if (thumbnail.isNull())
@@ -45,9 +50,17 @@ juce::Result writeThumbnailFile (const juce::Image& thumbnail, const juce::File&
     // Written beside the target and renamed into place once whole, so that a
     // crash or kill during the write never leaves part of an image under a name
     // that a favorite may already hold (a scan would take it for a thumbnail).
-    // The temporary file goes when this returns.
-    const juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-    const auto partial = temporary.getFile();
+    const auto partial = getPartialThumbnailFile (target);
+
+    // The partial file goes when this returns, whatever the outcome.
+    const struct PartialFileRemover
+    {
+        const juce::File& file;
+        ~PartialFileRemover()
+        {
+            file.deleteFile();
+        }
+    } remover{ partial };
 
     const auto written = [&]
     {
@@ -89,7 +102,7 @@ juce::Result writeThumbnailFile (const juce::Image& thumbnail, const juce::File&
     if (partial.getSize() != (juce::int64) encoded.getDataSize())
         return juce::Result::fail ("The file on disk does not hold the whole image");
 
-    if (! temporary.overwriteTargetFileWithTemporary())
+    if (! partial.replaceFileIn (target))
         return juce::Result::fail ("The image could not be moved into place");
 
     if (target.getSize() == (juce::int64) encoded.getDataSize())

@@ -13,10 +13,15 @@ juce::File makeThumbnailFile (const juce::String& presetName);
     target. An existing file is replaced, never appended to.
 
     The JPEG is encoded in memory first, so a failing disk never reaches the
-    encoder. It is written to a hidden temporary file beside the target and
+    encoder. It is written to a hidden file beside the target (getPartialThumbnailFile) and
     renamed into place only when every byte reached the disk (written, flushed
     and the file's size checked), so the target is at all times either as it
     was or the whole new image; otherwise the temporary file is removed and the
     result carries the system's reason.
 */
+/** The hidden file beside a thumbnail's target that writeThumbnailFile writes
+    before renaming it into place; a process ended during the write may leave it.
+*/
+juce::File getPartialThumbnailFile (const juce::File& target);
+
 juce::Result writeThumbnailFile (const juce::Image& thumbnail, const juce::File& target);

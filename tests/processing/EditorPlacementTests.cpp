@@ -1,6 +1,6 @@
 // Where a plugin's editor window goes: clear of the areas the owner keeps clear
 // (the main window's buttons and status lines) wherever the screen has room.
-#include "processing/ProcessingQueue.h"
+#include "processing/PluginEditorWindow.h"
 
 #include <gtest/gtest.h>
 

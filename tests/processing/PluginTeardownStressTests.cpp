@@ -5,7 +5,8 @@
 // the plugin's own file descriptors while they are busy, which they are as soon
 // as the editor paints.
 #include "painter/PainterPicture.h"
-#include "processing/ProcessingQueue.h"
+#include "plugins/PluginLoader.h"
+#include "processing/PluginEditorWindow.h"
 #include "processing/ScreenCapture.h"
 #include "support/MessageLoop.h"
 #include "support/Sandbox.h"

@@ -194,7 +194,7 @@ TEST_F (ProcessingQueueTest, ReportsEveryFavoriteInOrderWithItsOutcomeAndSavesBo
     // The marker stays until the last plugin's instance is deleted.
     EXPECT_FALSE (crashMarker().exists()) << "the last plugin is still loaded";
     EXPECT_FALSE (queue->isRunning());
-    EXPECT_EQ (testing_support::findPluginEditorWindow(), nullptr);
+    EXPECT_TRUE (testing_support::pumpUntil ([] { return ! testing_support::isWindowShown ("Kivrel Test Painter"); }));
 }
 
 TEST_F (ProcessingQueueTest, RecordsEachPathInTheDocumentThatHoldsTheFavoriteWhateverItsPath)
@@ -337,13 +337,11 @@ TEST_F (ProcessingQueueTest, StopDuringTheRenderWaitClosesTheWindowReleasesThePl
 
     queue->start (entries, &fxDocument, &instrumentDocument);
     // The window is shown as the render wait begins.
-    ASSERT_TRUE (testing_support::pumpUntil ([] { return testing_support::findPluginEditorWindow() != nullptr; }));
-    EXPECT_TRUE (testing_support::findPluginEditorWindow()->isVisible());
-    EXPECT_EQ (testing_support::findPluginEditorWindow()->getName(), "Kivrel Test Painter");
+    ASSERT_TRUE (testing_support::pumpUntil ([] { return testing_support::isWindowShown ("Kivrel Test Painter"); }));
 
     queue->stop();
 
-    EXPECT_EQ (testing_support::findPluginEditorWindow(), nullptr);
+    EXPECT_TRUE (testing_support::pumpUntil ([] { return ! testing_support::isWindowShown ("Kivrel Test Painter"); }));
     // The marker stays until the plugin's editor and then its instance are deleted.
     EXPECT_FALSE (crashMarker().exists()) << "the plugin is still loaded";
     EXPECT_FALSE (queue->isRunning());
@@ -391,11 +389,11 @@ TEST_F (ProcessingQueueTest, AStoppedRunIgnoresItsPluginLoadOutcomeWhenItArrives
     queue->start (entries, &fxDocument, &instrumentDocument);
     ASSERT_TRUE (queue->isRunning());
     ASSERT_TRUE (results.empty());
-    ASSERT_EQ (testing_support::findPluginEditorWindow(), nullptr);
+    ASSERT_FALSE (testing_support::isWindowShown ("Kivrel Test Painter"));
     queue->stop();
     ASSERT_TRUE (testing_support::pumpPendingMessages());
 
-    EXPECT_EQ (testing_support::findPluginEditorWindow(), nullptr);
+    EXPECT_TRUE (testing_support::pumpUntil ([] { return ! testing_support::isWindowShown ("Kivrel Test Painter"); }));
     EXPECT_FALSE (queue->isRunning());
     EXPECT_TRUE (results.empty());
     EXPECT_TRUE (completions.empty());

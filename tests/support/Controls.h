@@ -87,17 +87,9 @@ inline std::optional<double> getProgressValue (juce::ProgressBar& bar)
     return std::nullopt;
 }
 
-/** The window in which a run shows a plugin's editor, found among the
-    desktop's windows; nullptr while there is none.
+/** Whether a top-level window with exactly this title is shown on the screen,
+    by any process: a run's worker shows each plugin's editor in a window
+    titled with the plugin's name.
 */
-inline ProcessingQueue::PluginEditorWindow* findPluginEditorWindow()
-{
-    auto& desktop = juce::Desktop::getInstance();
-
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* window = dynamic_cast<ProcessingQueue::PluginEditorWindow*> (desktop.getComponent (i)))
-            return window;
-
-    return nullptr;
-}
+bool isWindowShown (const juce::String& title);
 } // namespace testing_support

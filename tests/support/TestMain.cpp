@@ -1,3 +1,5 @@
+#include "processing/WorkerProcess.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -19,15 +21,18 @@ public:
         testing_support::X11Windows::prepareDisplay();
 #endif
         initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        workerExecutable = std::make_unique<WorkerProcess::ScopedExecutableOverride> (juce::File (THUMBGEN_WORKER_PATH));
     }
 
     void TearDown() override
     {
+        workerExecutable.reset();
         initialiser.reset();
     }
 
 private:
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
+    std::unique_ptr<WorkerProcess::ScopedExecutableOverride> workerExecutable;
 };
 } // namespace
 

@@ -1,0 +1,64 @@
+#include "PluginEditorWindow.h"
+
+ProcessingQueue::PluginEditorWindow::PluginEditorWindow (const juce::String& title, juce::AudioProcessorEditor& editor)
+    : DocumentWindow (title, juce::Colours::black, 0, true)
+{
+    setTitleBarHeight (0);
+    setContentNonOwned (&editor, true);
+    setUsingNativeTitleBar (false);
+    setResizable (false, false);
+    setWantsKeyboardFocus (false);
+}
+
+juce::Point<int> ProcessingQueue::PluginEditorWindow::choosePosition (juce::Rectangle<int> userArea,
+                                                                      juce::Point<int> windowSize,
+                                                                      const juce::RectangleList<int>& areasToKeepClear)
+{
+    constexpr int inset = 50, gap = 10;
+    const auto usual = userArea.getTopLeft() + juce::Point<int> (inset, inset);
+    const auto clear = areasToKeepClear.getBounds();
+
+    const auto fitted = [&] (juce::Point<int> position)
+    {
+        // Moved only as far as it must to lie inside the user area, along
+        // each axis on which it fits there at all.
+        if (windowSize.x <= userArea.getWidth())
+            position.x = juce::jlimit (userArea.getX(), userArea.getRight() - windowSize.x, position.x);
+
+        if (windowSize.y <= userArea.getHeight())
+            position.y = juce::jlimit (userArea.getY(), userArea.getBottom() - windowSize.y, position.y);
+
+        return position;
+    };
+
+    const juce::Point<int> candidates[] = { usual,
+                                            { usual.x, clear.getBottom() + gap },
+                                            { clear.getRight() + gap, usual.y },
+                                            { usual.x, clear.getY() - gap - windowSize.y },
+                                            { clear.getX() - gap - windowSize.x, usual.y } };
+
+    for (const auto& candidate : candidates)
+    {
+        const auto position = fitted (candidate);
+        const juce::Rectangle<int> bounds (position.x, position.y, windowSize.x, windowSize.y);
+
+        if (userArea.contains (bounds) && ! areasToKeepClear.intersectsRectangle (bounds))
+            return position;
+    }
+
+    return fitted (usual);
+}
+
+void ProcessingQueue::PluginEditorWindow::showClearOf (const juce::RectangleList<int>& areasToKeepClear)
+{
+    juce::Rectangle<int> userArea (0, 0, 800, 600);
+
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        userArea = display->userArea;
+
+    setTopLeftPosition (choosePosition (userArea, { getWidth(), getHeight() }, areasToKeepClear));
+    setVisible (true);
+    // In front, so that the capture sees it, but without the keyboard focus:
+    // Escape and the buttons of the main window stay with the user.
+    toFront (false);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "ProcessingQueue.h"
+
+/** The window that shows a plugin's editor while it renders: a plain frame
+    sized by the editor, with no title bar and no buttons. It lives in the
+    worker process that makes the favorite's thumbnail.
+*/
+class ProcessingQueue::PluginEditorWindow final : public juce::DocumentWindow
+{
+public:
+    PluginEditorWindow (const juce::String& title, juce::AudioProcessorEditor& editor);
+
+    /** Where a window of the given size goes on a display's user area: 50
+        pixels in from its top-left corner, unless it would cover any of the
+        areas to keep clear there; then, in this order of choice, below, to
+        the right of, above or to the left of the bounds of those areas, 10
+        pixels away, the first place that covers none of them. Each place is
+        moved only as far as it must to lie wholly inside the user area (along
+        each axis on which the window fits there). Where no place is clear,
+        the window goes 50 pixels in from the corner, moved in the same way.
+    */
+    static juce::Point<int> choosePosition (juce::Rectangle<int> userArea, juce::Point<int> windowSize,
+                                            const juce::RectangleList<int>& areasToKeepClear);
+
+    /** Places the window on the primary display by choosePosition, shows it
+        and brings it to the front without taking the keyboard focus.
+    */
+    void showClearOf (const juce::RectangleList<int>& areasToKeepClear);
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditorWindow)
+};

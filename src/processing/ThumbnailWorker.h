@@ -1,0 +1,69 @@
+#pragma once
+
+#include "plugins/PluginLoader.h"
+#include "plugins/PresetInfo.h"
+#include "processing/PluginWatchdog.h"
+#include "processing/ProcessingQueue.h"
+#include "processing/WorkerProtocol.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** Makes one favorite's thumbnail inside a worker process: loads the plugin
+    that the preset names, restores the preset's state, shows the editor in a
+    ProcessingQueue::PluginEditorWindow, lets it render for about two seconds
+    (RunTiming.h), captures the window from the screen and writes the JPEG to
+    the job's thumbnail file.
+
+    Everything it has to say goes to report, on the message thread: log lines,
+    the plugin and each step in which the plugin's code runs, and last the
+    outcome. onFinished is called once, after the outcome, when the plugin has
+    been released. Each step of plugin code is watched: a step that does not
+    return within the job's limit makes the watchdog write a hang report to
+    standard output and end the process, leaving the crash marker.
+
+    Message thread only. Destroying it ends the work: the window closes and the
+    plugin is released.
+*/
+class ThumbnailWorker final : private juce::Timer
+{
+public:
+    using ReportCallback = std::function<void (const WorkerProtocol::Report& report)>;
+
+    ThumbnailWorker (WorkerProtocol::Job jobToDo, ReportCallback reportToUse, std::function<void()> onFinishedToUse);
+    ~ThumbnailWorker() override;
+
+    /** Starts the work; everything after this is reported through the callbacks. */
+    void start();
+
+    /** Writes a report line to standard output at once, as a worker process reports. */
+    static void writeToStandardOutput (const WorkerProtocol::Report& report);
+
+private:
+    void load();
+    void showEditor();
+    void timerCallback() override;
+    void captureAndSave();
+    void finish (bool success, const juce::String& text);
+    void release();
+
+    void log (const juce::String& line);
+    void beginStep (const juce::String& step);
+    void endStep();
+
+    const WorkerProtocol::Job job;
+    const ReportCallback report;
+    const std::function<void()> onFinished;
+
+    // Declared before the loader, so that it watches until the plugin is gone.
+    PluginWatchdog watchdog;
+    juce::String pluginName, pluginFile;
+
+    PluginLoader pluginLoader;
+    PresetInfo preset;
+    std::unique_ptr<ProcessingQueue::PluginEditorWindow> editorWindow;
+    juce::AudioProcessorEditor* editor = nullptr;
+    int renderTicks = 0;
+    bool finished = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThumbnailWorker)
+};

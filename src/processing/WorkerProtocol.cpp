@@ -1,0 +1,175 @@
+#include "WorkerProtocol.h"
+
+namespace
+{
+// Every report line starts with this, so that other output of the worker
+// (libraries that print, sanitizer reports) is never taken for one.
+const juce::String reportPrefix ("@thumbnail-worker@ ");
+
+const std::pair<WorkerProtocol::Report::Kind, const char*> kindNames[] = {
+    { WorkerProtocol::Report::Kind::log, "log" },
+    { WorkerProtocol::Report::Kind::plugin, "plugin" },
+    { WorkerProtocol::Report::Kind::step, "step" },
+    { WorkerProtocol::Report::Kind::stepDone, "step-done" },
+    { WorkerProtocol::Report::Kind::hang, "hang" },
+    { WorkerProtocol::Report::Kind::succeeded, "succeeded" },
+    { WorkerProtocol::Report::Kind::failed, "failed" },
+};
+
+juce::String escape (const juce::String& text)
+{
+    return text.replace ("\\", "\\\\").replace ("\t", "\\t").replace ("\r", "\\r").replace ("\n", "\\n");
+}
+
+juce::String unescape (const juce::String& text)
+{
+    juce::String result;
+    result.preallocateBytes (text.getNumBytesAsUTF8());
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        auto c = p.getAndAdvance();
+
+        if (c == '\\' && ! p.isEmpty())
+        {
+            const auto next = p.getAndAdvance();
+            c = next == 'n' ? '\n' : next == 'r' ? '\r' : next == 't' ? '\t' : next;
+        }
+
+        result += juce::String::charToString (c);
+    }
+
+    return result;
+}
+
+juce::String formatAreas (const juce::RectangleList<int>& areas)
+{
+    juce::StringArray parts;
+
+    for (const auto& area : areas)
+        parts.add (area.toString().replaceCharacter (' ', ','));
+
+    // Never empty: an empty argument would vanish from a Windows command line.
+    return parts.isEmpty() ? juce::String ("none") : parts.joinIntoString (";");
+}
+
+std::optional<juce::RectangleList<int>> parseAreas (const juce::String& text)
+{
+    juce::RectangleList<int> areas;
+
+    if (text == "none")
+        return areas;
+
+    for (const auto& part : juce::StringArray::fromTokens (text, ";", {}))
+    {
+        const auto numbers = juce::StringArray::fromTokens (part, ",", {});
+
+        if (numbers.size() != 4 || ! numbers.joinIntoString ({}).removeCharacters ("-").containsOnly ("0123456789"))
+            return std::nullopt;
+
+        areas.add ({ numbers[0].getIntValue(), numbers[1].getIntValue(), numbers[2].getIntValue(),
+                     numbers[3].getIntValue() });
+    }
+
+    return areas;
+}
+
+std::optional<juce::File> parseAbsolutePath (const juce::String& text)
+{
+    if (! juce::File::isAbsolutePath (text))
+        return std::nullopt;
+
+    return juce::File (text);
+}
+} // namespace
+
+namespace WorkerProtocol
+{
+juce::StringArray makeCommandLine (const Job& job)
+{
+    return { commandLineToken,
+             job.hostDataFolder.getFullPathName(),
+             job.presetFile.getFullPathName(),
+             job.thumbnailFile.getFullPathName(),
+             job.regeneratesMissingImage ? "regenerate" : "new",
+             juce::String (job.responseLimitSeconds),
+             juce::String (job.parentProcessId),
+             formatAreas (job.keepClear) };
+}
+
+bool isWorkerCommandLine (const juce::StringArray& arguments)
+{
+    return arguments.size() > 0 && arguments[0] == commandLineToken;
+}
+
+std::optional<Job> parseCommandLine (const juce::StringArray& arguments)
+{
+    if (arguments.size() != 8 || ! isWorkerCommandLine (arguments))
+        return std::nullopt;
+
+    const auto hostDataFolder = parseAbsolutePath (arguments[1]);
+    const auto presetFile = parseAbsolutePath (arguments[2]);
+    const auto thumbnailFile = parseAbsolutePath (arguments[3]);
+    const auto keepClear = parseAreas (arguments[7]);
+    const auto isNumber = [] (const juce::String& text) { return text.isNotEmpty() && text.containsOnly ("0123456789"); };
+
+    if (! hostDataFolder || ! presetFile || ! thumbnailFile || ! keepClear
+        || (arguments[4] != "regenerate" && arguments[4] != "new") || ! isNumber (arguments[5])
+        || ! isNumber (arguments[6]))
+        return std::nullopt;
+
+    Job job;
+    job.hostDataFolder = *hostDataFolder;
+    job.presetFile = *presetFile;
+    job.thumbnailFile = *thumbnailFile;
+    job.regeneratesMissingImage = arguments[4] == "regenerate";
+    job.responseLimitSeconds = juce::jmax (1, arguments[5].getIntValue());
+    job.parentProcessId = arguments[6].getIntValue();
+    job.keepClear = *keepClear;
+    return job;
+}
+
+std::string encode (const Report& report)
+{
+    juce::String name;
+
+    for (const auto& [kind, kindName] : kindNames)
+        if (kind == report.kind)
+            name = kindName;
+
+    auto line = reportPrefix + name + "\t" + escape (report.text);
+
+    if (report.file.isNotEmpty())
+        line << "\t" << escape (report.file);
+
+    return (line + "\n").toStdString();
+}
+
+std::optional<Report> decode (const juce::String& line)
+{
+    if (! line.startsWith (reportPrefix))
+        return std::nullopt;
+
+    // name TAB text [TAB file]
+    const auto body = line.substring (reportPrefix.length()).trimCharactersAtEnd ("\r");
+    const auto name = body.upToFirstOccurrenceOf ("\t", false, false);
+    const auto rest = body.fromFirstOccurrenceOf ("\t", false, false);
+
+    if (! body.containsChar ('\t'))
+        return std::nullopt;
+
+    for (const auto& [kind, kindName] : kindNames)
+    {
+        if (name == kindName)
+        {
+            Report report;
+            report.kind = kind;
+            report.text = unescape (rest.upToFirstOccurrenceOf ("\t", false, false));
+            report.file = unescape (rest.fromFirstOccurrenceOf ("\t", false, false));
+            return report;
+        }
+    }
+
+    return std::nullopt;
+}
+} // namespace WorkerProtocol
