@@ -165,8 +165,8 @@ void CaptureWindow (benchmark::State& state)
 
 /** The tool's own time per favorite beyond the render wait and the pause
     between favorites (2.1 s): a run over favorites of the test painter plugin,
-    already in the plugin cache. Load, state, editor, capture, thumbnail and the
-    documents' save are all in it.
+    already in the plugin cache. The worker process's start, load, state,
+    editor, capture, thumbnail and the documents' save are all in it.
 */
 void RunCostBeyondTheWait (benchmark::State& state)
 {
@@ -201,6 +201,8 @@ void RunCostBeyondTheWait (benchmark::State& state)
     const auto host = sandbox.getHostDataFolder();
     host.getChildFile ("InstFavorites.xml").replaceWithText ("<favorites/>");
 
+    // Each favorite's worker is the tool's own executable, started as the tool starts it.
+    const WorkerProcess::ScopedExecutableOverride worker{ juce::File (THUMBGEN_WORKER_PATH) };
     ProcessingQueue queue;
     juce::StringArray failures;
     queue.onResult = [&failures] (const ProcessingQueue::ProcessingResult& result)

@@ -339,9 +339,9 @@ void ProcessingQueue::handleWorkerEnded()
     const auto name = workerState.pluginName;
     const auto file = excludeFailedPlugin();
 
-    const auto what = workerState.hung
-                          ? "did not respond for " + juce::String ((int) pluginResponseLimit.count()) + " seconds while "
-                          : juce::String ("crashed while ");
+    const auto what =
+        workerState.hung ? "did not respond for " + juce::String ((int) pluginResponseLimit.count()) + " seconds while "
+                         : juce::String ("crashed while ");
 
     const auto reason = name + " (" + file + ") " + what + step + "; added to the exclude list";
     log ("ERROR: " + reason);

@@ -158,7 +158,7 @@ private:
 
     std::unique_ptr<WorkerProcess> worker;
     WorkerState workerState;
-    juce::File workerThumbnail;  // the file the worker was asked to write
+    juce::File workerThumbnail; // the file the worker was asked to write
     bool workerThumbnailExisted = false;
 
     // Every start and stop begins a new run; the delayed call between

@@ -16,7 +16,9 @@ ThumbnailWorker::ThumbnailWorker (WorkerProtocol::Job jobToDo, ReportCallback re
     , report (std::move (reportToUse))
     , onFinished (std::move (onFinishedToUse))
     , watchdog (std::chrono::seconds (job.responseLimitSeconds), stdout,
-                [] (const juce::String& line) { return WorkerProtocol::encode ({ Report::Kind::hang, line, {} }); })
+                [] (const juce::String& line) {
+                    return WorkerProtocol::encode ({ Report::Kind::hang, line, {} });
+                })
 {
     // The main process showed the start-up lines of the cache and the exclude
     // list when it started; a worker reads them quietly, then reports.
@@ -196,8 +198,8 @@ void ThumbnailWorker::captureAndSave()
     if (const auto written = writeThumbnailFile (makeThumbnailImage (capture), job.thumbnailFile); written.wasOk())
         finish (true, job.thumbnailFile.getFullPathName());
     else
-        finish (false, "Failed to save thumbnail: " + job.thumbnailFile.getFullPathName() + " - "
-                           + written.getErrorMessage());
+        finish (false,
+                "Failed to save thumbnail: " + job.thumbnailFile.getFullPathName() + " - " + written.getErrorMessage());
 }
 
 void ThumbnailWorker::release()

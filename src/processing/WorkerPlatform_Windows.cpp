@@ -39,11 +39,12 @@ void prepareWorkerProcess (int mainProcessId)
         endProcessNow (1);
 
     // Waits for the main process to end, for as long as the worker lives.
-    std::thread ([mainProcess]
-                 {
-                     WaitForSingleObject (mainProcess, INFINITE);
-                     endProcessNow (1);
-                 })
+    std::thread (
+        [mainProcess]
+        {
+            WaitForSingleObject (mainProcess, INFINITE);
+            endProcessNow (1);
+        })
         .detach();
 }
 

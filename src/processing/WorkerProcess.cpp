@@ -103,11 +103,12 @@ void WorkerProcess::readOutput()
 
         if (auto report = WorkerProtocol::decode (text))
         {
-            deliver ([report = *report] (Receiver& r)
-                     {
-                         if (r.onReport)
-                             r.onReport (report);
-                     });
+            deliver (
+                [report = *report] (Receiver& r)
+                {
+                    if (r.onReport)
+                        r.onReport (report);
+                });
         }
         else
         {
@@ -116,11 +117,12 @@ void WorkerProcess::readOutput()
         }
     }
 
-    deliver ([] (Receiver& r)
-             {
-                 if (r.onEnded)
-                     r.onEnded();
-             });
+    deliver (
+        [] (Receiver& r)
+        {
+            if (r.onEnded)
+                r.onEnded();
+        });
 }
 
 juce::File WorkerProcess::getExecutable()

@@ -7,12 +7,9 @@ namespace
 const juce::String reportPrefix ("@thumbnail-worker@ ");
 
 const std::pair<WorkerProtocol::Report::Kind, const char*> kindNames[] = {
-    { WorkerProtocol::Report::Kind::log, "log" },
-    { WorkerProtocol::Report::Kind::plugin, "plugin" },
-    { WorkerProtocol::Report::Kind::step, "step" },
-    { WorkerProtocol::Report::Kind::stepDone, "step-done" },
-    { WorkerProtocol::Report::Kind::hang, "hang" },
-    { WorkerProtocol::Report::Kind::succeeded, "succeeded" },
+    { WorkerProtocol::Report::Kind::log, "log" },       { WorkerProtocol::Report::Kind::plugin, "plugin" },
+    { WorkerProtocol::Report::Kind::step, "step" },     { WorkerProtocol::Report::Kind::stepDone, "step-done" },
+    { WorkerProtocol::Report::Kind::hang, "hang" },     { WorkerProtocol::Report::Kind::succeeded, "succeeded" },
     { WorkerProtocol::Report::Kind::failed, "failed" },
 };
 
@@ -67,8 +64,8 @@ std::optional<juce::RectangleList<int>> parseAreas (const juce::String& text)
         if (numbers.size() != 4 || ! numbers.joinIntoString ({}).removeCharacters ("-").containsOnly ("0123456789"))
             return std::nullopt;
 
-        areas.add ({ numbers[0].getIntValue(), numbers[1].getIntValue(), numbers[2].getIntValue(),
-                     numbers[3].getIntValue() });
+        areas.add (
+            { numbers[0].getIntValue(), numbers[1].getIntValue(), numbers[2].getIntValue(), numbers[3].getIntValue() });
     }
 
     return areas;
@@ -111,7 +108,8 @@ std::optional<Job> parseCommandLine (const juce::StringArray& arguments)
     const auto presetFile = parseAbsolutePath (arguments[2]);
     const auto thumbnailFile = parseAbsolutePath (arguments[3]);
     const auto keepClear = parseAreas (arguments[7]);
-    const auto isNumber = [] (const juce::String& text) { return text.isNotEmpty() && text.containsOnly ("0123456789"); };
+    const auto isNumber = [] (const juce::String& text)
+    { return text.isNotEmpty() && text.containsOnly ("0123456789"); };
 
     if (! hostDataFolder || ! presetFile || ! thumbnailFile || ! keepClear
         || (arguments[4] != "regenerate" && arguments[4] != "new") || ! isNumber (arguments[5])

@@ -21,13 +21,13 @@ inline constexpr const char* commandLineToken = "--thumbnail-worker";
 /** What a worker is asked to do. */
 struct Job
 {
-    juce::File hostDataFolder;           // the folder whose cache, exclude list and crash marker it uses
-    juce::File presetFile;               // the favorite's preset
-    juce::File thumbnailFile;            // where the thumbnail goes
+    juce::File hostDataFolder;            // the folder whose cache, exclude list and crash marker it uses
+    juce::File presetFile;                // the favorite's preset
+    juce::File thumbnailFile;             // where the thumbnail goes
     bool regeneratesMissingImage = false; // the favorite names this file, which is missing
-    int responseLimitSeconds = 30;       // each step of plugin code must return within this
-    int parentProcessId = 0;             // the worker ends when this process ends
-    juce::RectangleList<int> keepClear;  // screen areas the editor window should leave uncovered
+    int responseLimitSeconds = 30;        // each step of plugin code must return within this
+    int parentProcessId = 0;              // the worker ends when this process ends
+    juce::RectangleList<int> keepClear;   // screen areas the editor window should leave uncovered
 };
 
 /** The worker's arguments, token first. No argument is empty (an empty one

@@ -1,11 +1,16 @@
-// A plugin that brings the tool down is loaded at most once, however the
-// favorite reaches it: the built executable crashes on it (or, on one that
-// never returns, ends itself once the plugin has not responded for
-// RunTiming::pluginResponseLimitSeconds), and the next start excludes its
-// file, skips it and completes the run.
+// A plugin that crashes or hangs is loaded at most once, however the favorite
+// reaches it: it brings down the worker that runs it (or, one that never
+// returns, has its worker ended once it has not responded for
+// RunTiming::pluginResponseLimitSeconds), and the built executable excludes its
+// file at once and goes on with the run. A tool that is itself ended while a
+// worker runs plugin code takes the worker with it, and the next start
+// excludes that plugin.
 #include "BlackBoxTest.h"
 #include "processing/RunTiming.h"
+#include "processing/WorkerPlatform.h"
+#include "processing/WorkerProtocol.h"
 #include "support/FavoriteImages.h"
+#include "support/OtherProcesses.h"
 #include "testplugins/PluginHosting.h"
 #include "testplugins/ScopedPluginReport.h"
 
@@ -113,56 +118,26 @@ protected:
 };
 } // namespace
 
-TEST_P (CrashRecovery, TheNextStartExcludesThePluginsFileAndTheRunCompletesWithoutLoadingIt)
+TEST_P (CrashRecovery, ThePluginIsExcludedDuringTheRunAndTheToolGoesOnWithTheNextFavorite)
 {
     const auto& c = GetParam();
     const ScopedPluginReport report;
-    auto creationsBefore = 0;
 
-    if (c.hangs)
-    {
-        // Its standard error is read once it has ended: the watchdog's line is its last.
-        ASSERT_NO_FATAL_FAILURE (startApplication (juce::ChildProcess::wantStdErr));
-        ASSERT_TRUE (scanThenGenerate ([&] { return countCreations (report) > 0; })) << "the plugin was not loaded";
-        ASSERT_TRUE (testing_support::pumpUntil ([this] { return ! app.isRunning(); },
-                                                 (RunTiming::pluginResponseLimitSeconds + 30) * 1000))
-            << "the tool did not end while the plugin hung";
-
-        EXPECT_EQ (app.getExitCode(), (juce::uint32) EXIT_FAILURE);
-        juce::StringArray errorLines;
-        errorLines.addLines (app.readAllProcessOutput().trim()); // JUCE's own lines of loading come first
-        EXPECT_EQ (errorLines[errorLines.size() - 1],
-                   "ERROR: Kivrel Test Hang (" + hang + ") did not respond for "
-                       + juce::String (RunTiming::pluginResponseLimitSeconds)
-                       + " seconds while loading; ending so that the next start excludes it");
-        EXPECT_EQ (marker.loadFileAsString(), c.crashingFile);
-        EXPECT_EQ (readImages().at ("Working"), "(none)");
-        creationsBefore = countCreations (report);
-    }
-    else if (c.oldMarker.isEmpty())
-    {
-        ASSERT_NO_FATAL_FAILURE (startApplication());
-        ASSERT_TRUE (scanThenGenerate ([this] { return ! app.isRunning(); })) << "the plugin did not crash the tool";
-        EXPECT_EQ (marker.loadFileAsString(), c.crashingFile);
-        EXPECT_EQ (readImages().at ("Working"), "(none)");
-        creationsBefore = countCreations (report);
-        EXPECT_GE (creationsBefore, 1);
-    }
-    else
-    {
+    if (c.oldMarker.isNotEmpty())
         ASSERT_TRUE (marker.replaceWithText (c.oldMarker));
-    }
 
     ASSERT_NO_FATAL_FAILURE (startApplication());
     const auto workingDone = [this] { return readImages().at ("Working") != "(none)"; };
-    ASSERT_TRUE (scanThenGenerate ([&] { return workingDone() || ! app.isRunning(); }));
-    ASSERT_TRUE (testing_support::pumpUntil (workingDone, 60000)) << "the run did not complete";
+    ASSERT_TRUE (scanThenGenerate ([&] { return countCreations (report) > 0 || workingDone() || ! app.isRunning(); }));
+    ASSERT_TRUE (testing_support::pumpUntil (workingDone, (RunTiming::pluginResponseLimitSeconds + 60) * 1000))
+        << "the run did not go on to the next favorite";
 
     EXPECT_TRUE (app.isRunning());
     EXPECT_EQ (readImages().at ("Crashing"), "(none)");
     EXPECT_EQ (excludeList.loadFileAsString(), (c.oldMarker.isEmpty() ? c.crashingFile : c.oldMarker) + "\n");
-    EXPECT_EQ (countCreations (report), creationsBefore) << "the excluded plugin was loaded again";
+    EXPECT_EQ (countCreations (report), c.oldMarker.isEmpty() ? 1 : 0) << "loaded again once excluded";
     EXPECT_TRUE (testing_support::pumpUntil ([this] { return ! marker.exists(); }));
+    EXPECT_EQ (testing_support::countWorkerProcesses(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -188,3 +163,82 @@ INSTANTIATE_TEST_SUITE_P (
                                   {},
                                   true }),
     [] (const ::testing::TestParamInfo<CrashCase>& info) { return "Case" + std::to_string (info.index); });
+
+namespace
+{
+/** The main window with one favorite of the VST3 painter, whose editor shows
+    for about two seconds.
+*/
+class ToolAndWorkers : public BlackBoxTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (writePreset (preset, painter, "Kivrel Test Painter"));
+        ASSERT_TRUE (host.createDirectory());
+        ASSERT_TRUE (host.getChildFile ("FXFavorites.xml")
+                         .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kvrfavorites><kvrgroup "
+                                           "name=\"G\"><kvrpreset name=\"Painter\" file=\""
+                                           + preset.getFullPathName() + "\"/></kvrgroup></kvrfavorites>\n"));
+    }
+
+    const juce::String painter{ TEST_PLUGIN_VST3_PATH };
+    const juce::File host = sandbox.getHostDataFolder();
+    const juce::File preset = sandbox.getHome().getChildFile ("Presets/FX/Painter.kpreset");
+    const juce::File marker = host.getChildFile ("ThumbnailGenerator-Loading.txt");
+};
+} // namespace
+
+TEST_F (ToolAndWorkers, AToolKilledWhileAWorkerShowsAnEditorTakesTheWorkerAlongAndTheNextStartExcludesThePlugin)
+{
+    ASSERT_NO_FATAL_FAILURE (startApplication());
+    ASSERT_TRUE (scanThenGenerate ([this] { return ! x11.findWindowsByTitle ("Kivrel Test Painter").empty(); }));
+    ASSERT_EQ (marker.loadFileAsString(), painter);
+
+    app.kill(); // as kill -9 does
+    ASSERT_TRUE (app.waitForProcessToFinish (5000));
+    EXPECT_TRUE (testing_support::pumpUntil ([] { return testing_support::countWorkerProcesses() == 0; }, 5000))
+        << "a worker outlived its main process";
+    EXPECT_TRUE (
+        testing_support::pumpUntil ([this] { return x11.findWindowsByTitle ("Kivrel Test Painter").empty(); }));
+    EXPECT_EQ (marker.loadFileAsString(), painter) << "the marker must stay for the next start";
+
+    ASSERT_NO_FATAL_FAILURE (startApplication());
+    EXPECT_TRUE (testing_support::pumpUntil (
+        [this] { return host.getChildFile ("Plugin-Exclude-List.txt").loadFileAsString() == painter + "\n"; }));
+    EXPECT_TRUE (testing_support::pumpUntil ([this] { return ! marker.exists(); }));
+}
+
+TEST_F (ToolAndWorkers, AWorkerStartedWhileTheMainWindowRunsIsNotRefusedAndReportsItsThumbnail)
+{
+    ASSERT_NO_FATAL_FAILURE (startApplication());
+
+    WorkerProtocol::Job job;
+    job.hostDataFolder = host;
+    job.presetFile = preset;
+    job.thumbnailFile = host.getChildFile ("Images/Favorites/Direct.jpg");
+    job.parentProcessId = WorkerPlatform::getCurrentProcessId();
+
+    auto commandLine = WorkerProtocol::makeCommandLine (job);
+    commandLine.insert (0, THUMBGEN_APP_PATH);
+    juce::ChildProcess worker;
+    ASSERT_TRUE (worker.start (commandLine, juce::ChildProcess::wantStdOut));
+    const auto output = worker.readAllProcessOutput();
+    ASSERT_TRUE (worker.waitForProcessToFinish (30000));
+
+    std::optional<WorkerProtocol::Report> outcome;
+
+    for (const auto& line : juce::StringArray::fromLines (output))
+        if (const auto report = WorkerProtocol::decode (line))
+            if (report->kind == WorkerProtocol::Report::Kind::succeeded
+                || report->kind == WorkerProtocol::Report::Kind::failed)
+                outcome = report;
+
+    ASSERT_TRUE (outcome.has_value()) << output;
+    EXPECT_EQ (outcome->kind, WorkerProtocol::Report::Kind::succeeded) << outcome->text;
+    EXPECT_EQ (outcome->text, job.thumbnailFile.getFullPathName());
+    EXPECT_TRUE (job.thumbnailFile.existsAsFile());
+    EXPECT_FALSE (marker.exists());
+    EXPECT_TRUE (app.isRunning());
+    EXPECT_EQ (x11.findWindowsByTitle (title).size(), 1u) << "the worker opened a main window";
+}

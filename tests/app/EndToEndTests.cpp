@@ -248,10 +248,12 @@ TEST_F (EndToEnd, ClosingTheWindowDuringARunQuitsCleanlyLeavesNoMarkerAndKeepsEv
     const auto instrumentsBefore = readFavoriteImages (instrumentFile);
     ASSERT_TRUE (startRun()) << "the run did not start";
 
-    // Close once the first thumbnail is on disk, while the run goes on.
+    // Close once the first thumbnail is recorded, while the run goes on.
     const auto thumbnails = host.getChildFile ("Images/Favorites");
     ASSERT_TRUE (testing_support::pumpUntil (
-        [&] { return thumbnails.getNumberOfChildFiles (juce::File::findFiles) > 0; }, 30000));
+        [&]
+        { return readFavoriteImages (fxFile) != fxBefore || readFavoriteImages (instrumentFile) != instrumentsBefore; },
+        30000));
 
     x11.requestClose (window);
     ASSERT_TRUE (app.waitForProcessToFinish (20000));

@@ -1,7 +1,9 @@
 // "Generate Thumbnails" and "Stop" in a running main component, with the real
 // queue, real test plugins and the message loop running.
+#include "processing/RunTiming.h"
 #include "support/Controls.h"
 #include "support/MessageLoop.h"
+#include "support/OtherProcesses.h"
 #include "support/Sandbox.h"
 #include "support/SmallFileSystem.h"
 #include "ui/MainComponent.h"
@@ -191,8 +193,8 @@ TEST_F (GenerationControlsTest, DeletingTheComponentDuringARunLeavesNoMarkerAndS
     const auto before = testing_support::readBytes (favorites);
 
     controls.generate->triggerClick();
-    ASSERT_TRUE (testing_support::pumpUntil (
-        [] { return testing_support::isWindowShown ("Painter"); })); // the editor renders
+    ASSERT_TRUE (
+        testing_support::pumpUntil ([] { return testing_support::isWindowShown ("Painter"); })); // the editor renders
 
     component.reset();
     EXPECT_TRUE (testing_support::pumpUntil ([] { return ! testing_support::isWindowShown ("Painter"); }));
@@ -260,12 +262,97 @@ TEST_F (GenerationControlsTest, EscapeStopsARunAndItsEditorWindowGoes)
     EXPECT_FALSE (component->keyPressed (escape)) << "nothing to stop";
 
     controls.generate->triggerClick();
-    ASSERT_TRUE (
-        testing_support::pumpUntil ([] { return testing_support::isWindowShown ("Painter"); }, 30000));
+    ASSERT_TRUE (testing_support::pumpUntil ([] { return testing_support::isWindowShown ("Painter"); }, 30000));
 
     EXPECT_TRUE (component->keyPressed (escape));
     EXPECT_TRUE (testing_support::pumpUntil ([this] { return controls.status->getText() == "Stopped"; }));
     EXPECT_FALSE (component->keyPressed (escape)) << "the run is over";
     EXPECT_TRUE (testing_support::pumpUntil ([] { return ! testing_support::isWindowShown ("Painter"); }));
     EXPECT_TRUE (logHasLine ("Processing stopped by user"));
+}
+
+TEST_F (GenerationControlsTest, AnUnattendedRunOutlivesACrashingAndAHangingPluginExcludingEachAtOnce)
+{
+    const juce::String painter (TEST_PLUGIN_VST3_PATH), crasher (TEST_PLUGIN_CRASHER_PATH),
+        hang (TEST_PLUGIN_HANG_PATH);
+    scanFavorites ({ writePreset ("Painter One", painter), writePreset ("Crasher", crasher),
+                     writePreset ("Painter Two", painter), writePreset ("Hang", hang),
+                     writePreset ("Painter Three", painter), writePreset ("Crasher Again", crasher) });
+    const auto host = sandbox.getHostDataFolder();
+
+    controls.generate->triggerClick();
+    ASSERT_TRUE (testing_support::pumpUntil ([this] { return controls.status->getText().startsWith ("Complete!"); },
+                                             (RunTiming::pluginResponseLimitSeconds + 60) * 1000));
+
+    EXPECT_EQ (controls.status->getText(), "Complete! Success: 3, Failed: 3");
+
+    // One line for each favorite, in run order, naming what failed and how.
+    juce::StringArray outcomes;
+
+    for (const auto& line : juce::StringArray::fromLines (controls.log->getText()))
+        if (const auto text = line.fromFirstOccurrenceOf ("] ", false, false);
+            text.startsWith ("SUCCESS: ") || text.startsWith ("FAILED: "))
+            outcomes.add (text);
+
+    const auto thumbnail = [&] (const juce::String& name)
+    { return host.getChildFile ("Images/Favorites/" + name + ".jpg").getFullPathName(); };
+    const auto limit = juce::String (RunTiming::pluginResponseLimitSeconds);
+
+    const juce::String expected[] = { "SUCCESS: Painter One -> " + thumbnail ("Painter One"),
+                                      "FAILED: Crasher - Crasher (" + crasher
+                                          + ") crashed while loading; added to the exclude list",
+                                      "SUCCESS: Painter Two -> " + thumbnail ("Painter Two"),
+                                      "FAILED: Hang - Hang (" + hang + ") did not respond for " + limit
+                                          + " seconds while loading; added to the exclude list",
+                                      "SUCCESS: Painter Three -> " + thumbnail ("Painter Three"),
+                                      "FAILED: Crasher Again - Plugin is in exclude list (previously crashed)" };
+    EXPECT_EQ (outcomes, juce::StringArray (expected, (int) std::size (expected)));
+
+    EXPECT_TRUE (logHasLine ("Added to exclude list: " + crasher));
+    EXPECT_TRUE (logHasLine ("Added to exclude list: " + hang));
+    EXPECT_TRUE (logHasLine ("SKIPPED (excluded): " + crasher)) << "the second crasher favorite started a worker";
+    EXPECT_EQ (host.getChildFile ("Plugin-Exclude-List.txt").loadFileAsString(), crasher + "\n" + hang + "\n");
+    EXPECT_FALSE (host.getChildFile ("ThumbnailGenerator-Loading.txt").exists());
+    EXPECT_EQ (testing_support::countWorkerProcesses(), 0);
+
+    const auto favorites = host.getChildFile ("FXFavorites.xml").loadFileAsString();
+
+    for (const auto& name : { "Painter One", "Painter Two", "Painter Three" })
+    {
+        EXPECT_TRUE (juce::File (thumbnail (name)).existsAsFile()) << name;
+        EXPECT_TRUE (favorites.contains ("image=\"" + thumbnail (name) + "\"")) << name;
+    }
+
+    auto recorded = 0;
+
+    for (auto i = favorites.indexOf ("image="); i >= 0; i = favorites.indexOf (i + 1, "image="))
+        ++recorded;
+
+    EXPECT_EQ (recorded, 3) << "only the thumbnails made are recorded";
+}
+
+TEST_F (GenerationControlsTest, StopEndsTheWorkerAtOnceWithoutExcludingItsPluginAndTheNextRunMakesTheThumbnail)
+{
+    scanFavorites ({ writePreset ("Painter", TEST_PLUGIN_VST3_PATH) });
+    const auto host = sandbox.getHostDataFolder();
+
+    controls.generate->triggerClick();
+    ASSERT_TRUE (testing_support::pumpUntil ([] { return testing_support::isWindowShown ("Painter"); }));
+    ASSERT_EQ (testing_support::countWorkerProcesses(), 1);
+
+    controls.stop->triggerClick();
+    EXPECT_TRUE (testing_support::pumpUntil ([] { return testing_support::countWorkerProcesses() == 0; }, 1000))
+        << "the worker outlived the stop by a second";
+    EXPECT_FALSE (host.getChildFile ("ThumbnailGenerator-Loading.txt").exists());
+    EXPECT_FALSE (host.getChildFile ("Plugin-Exclude-List.txt").exists());
+    EXPECT_EQ (host.getChildFile ("Images/Favorites").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+
+    controls.scan->triggerClick();
+    ASSERT_TRUE (testing_support::pumpUntil ([this] { return controls.generate->isEnabled(); }));
+    controls.generate->triggerClick();
+    ASSERT_TRUE (
+        testing_support::pumpUntil ([this] { return controls.status->getText().startsWith ("Complete!"); }, 30000));
+
+    EXPECT_EQ (controls.status->getText(), "Complete! Success: 1, Failed: 0");
+    EXPECT_TRUE (host.getChildFile ("Images/Favorites/Painter.jpg").existsAsFile());
 }

@@ -5,6 +5,7 @@
 #include "processing/ProcessingQueue.h"
 #include "support/Controls.h"
 #include "support/MessageLoop.h"
+#include "support/OtherProcesses.h"
 #include "support/Sandbox.h"
 #include "support/SmallFileSystem.h"
 

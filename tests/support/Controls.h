@@ -87,9 +87,4 @@ inline std::optional<double> getProgressValue (juce::ProgressBar& bar)
     return std::nullopt;
 }
 
-/** Whether a top-level window with exactly this title is shown on the screen,
-    by any process: a run's worker shows each plugin's editor in a window
-    titled with the plugin's name.
-*/
-bool isWindowShown (const juce::String& title);
 } // namespace testing_support
