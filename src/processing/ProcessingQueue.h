@@ -151,6 +151,8 @@ private:
     int succeeded = 0;
     int failed = 0;
     juce::StringArray unsavedDocuments;
+    // Read at start-up, so that the log tells what the cache holds or why it
+    // is not used; each worker reads it again to find its plugin.
     PluginCache knownPlugins;
     ExcludeList excludeList{ [this] (const juce::String& line) { log (line); } };
     PresetInfo currentPreset;

@@ -3,8 +3,9 @@
 #include "processing/WorkerProtocol.h"
 
 #if JUCE_WINDOWS
-#include <tlhelp32.h>
 #include <windows.h>
+
+#include <tlhelp32.h>
 #else
 #include "support/X11Windows.h"
 

@@ -243,7 +243,7 @@ TEST_F (WindowsEndToEnd, MakesEachThumbnailFromTheEditorOnScreenAndRecordsItsWin
     EXPECT_TRUE (app.isRunning());
 }
 
-TEST_F (WindowsEndToEnd, APluginThatCrashesTheToolIsExcludedAtTheNextStart)
+TEST_F (WindowsEndToEnd, APluginThatCrashesItsWorkerIsExcludedDuringTheRunAndTheToolStaysUp)
 {
     const juce::String crasherPath (TEST_PLUGIN_CRASHER_PATH);
     const auto preset = home.getChildFile ("Presets").getChildFile ("Crash.kpreset");
@@ -260,15 +260,13 @@ TEST_F (WindowsEndToEnd, APluginThatCrashesTheToolIsExcludedAtTheNextStart)
                                        + preset.getFullPathName() + "\"/></kvrgroup></kvrfavorites>\r\n"));
 
     ASSERT_NO_FATAL_FAILURE (startApplication());
-    ASSERT_TRUE (startRun ([this] { return ! app.isRunning(); })) << "the tool did not load the crasher";
-    EXPECT_NE (app.getExitCode(), 0u);
-
-    // The marker names the plugin that was loading when the process died.
-    ASSERT_EQ (marker.loadFileAsString(), crasherPath);
-    EXPECT_FALSE (host.getChildFile ("Plugin-Exclude-List.txt").exists());
-
-    ASSERT_NO_FATAL_FAILURE (startApplication());
     const auto excludeList = host.getChildFile ("Plugin-Exclude-List.txt");
-    ASSERT_TRUE (testing_support::pumpUntil ([&] { return ! marker.exists(); }, 20000));
-    EXPECT_EQ (juce::StringArray::fromLines (excludeList.loadFileAsString().trim()), juce::StringArray (crasherPath));
+    ASSERT_TRUE (startRun ([&] { return excludeList.exists() || ! app.isRunning(); }))
+        << "the crasher was not excluded";
+
+    EXPECT_TRUE (app.isRunning()) << "the crash brought the tool down";
+    EXPECT_TRUE (testing_support::pumpUntil ([&] { return ! marker.exists(); }, 20000));
+    EXPECT_TRUE (testing_support::pumpUntil (
+        [&] { return juce::StringArray::fromLines (excludeList.loadFileAsString().trim()) == juce::StringArray (crasherPath); },
+        20000));
 }
