@@ -1,9 +1,11 @@
 #include "favorites/FavoritesDocument.h"
 #include "host/HostDataFolder.h"
+#include "processing/CaptureCheck.h"
 #include "processing/ProcessingQueue.h"
 #include "processing/ScreenCapture.h"
 #include "processing/ThumbnailFile.h"
 #include "processing/ThumbnailImage.h"
+#include "processing/WindowCoverage.h"
 #include "support/MessageLoop.h"
 #include "support/Sandbox.h"
 
@@ -163,6 +165,34 @@ void CaptureWindow (benchmark::State& state)
         state.SkipWithError ("the capture does not have the window's size");
 }
 
+/** What a favorite's capture checks cost on an uncovered, painted editor
+    window of the test VST2 plugin's size: the window looked at before and
+    after the copy, and the copy tested for a blank picture.
+*/
+void CaptureChecks (benchmark::State& state)
+{
+    juce::DocumentWindow window ("Capture checks benchmark", juce::Colours::darkgreen, 0);
+    window.setUsingNativeTitleBar (false);
+    window.setBounds (50, 50, (int) state.range (0), (int) state.range (1));
+    window.setVisible (true);
+    testing_support::pumpUntil ([&window] { return window.isShowing() && window.getPeer() != nullptr; });
+    testing_support::pumpPendingMessages();
+
+    auto frame = makeFrame ((int) state.range (0), (int) state.range (1));
+    bool usable = true;
+
+    for (auto _ : state)
+    {
+        const auto before = WindowCoverage::inspect (window);
+        const auto after = WindowCoverage::inspect (window);
+        usable = before.shown && ! WindowCoverage::findCoverer (before.bounds, before.above)
+                 && ! WindowCoverage::findCoverer (after.bounds, after.above) && ! isBlankCapture (frame);
+    }
+
+    if (! usable)
+        state.SkipWithError ("the checks refused an uncovered, painted window");
+}
+
 /** The tool's own time per favorite beyond the render wait and the pause
     between favorites (2.1 s): a run over favorites of the test painter plugin,
     already in the plugin cache. The worker process's start, load, state,
@@ -244,4 +274,5 @@ BENCHMARK (ThumbnailPath)->Args ({ 1920, 1080 })->Args ({ 1000, 500 })->Unit (be
 BENCHMARK (LibjpegTurboEncode)->Args ({ 1920, 1080 })->Args ({ 1000, 500 })->Unit (benchmark::kMillisecond);
 BENCHMARK (PlainCopyOfFrame)->Args ({ 1920, 1080 })->Args ({ 1000, 500 })->Unit (benchmark::kMillisecond);
 BENCHMARK (CaptureWindow)->Args ({ 1920, 1000 })->Unit (benchmark::kMillisecond);
+BENCHMARK (CaptureChecks)->Args ({ 400, 200 })->Args ({ 1000, 500 })->Unit (benchmark::kMillisecond);
 BENCHMARK (RunCostBeyondTheWait)->UseManualTime()->Iterations (2)->Unit (benchmark::kMillisecond);

@@ -101,9 +101,9 @@ void FavoriteThumbnailGeneratorApplication::initialise (const juce::String&)
 
 void FavoriteThumbnailGeneratorApplication::startWorker()
 {
-    const auto job = WorkerProtocol::parseCommandLine (getCommandLineParameterArray());
+    const auto launch = WorkerProtocol::parseCommandLine (getCommandLineParameterArray());
 
-    if (! job.has_value())
+    if (! launch.has_value())
     {
         ThumbnailWorker::writeToStandardOutput (
             { WorkerProtocol::Report::Kind::failed, "The worker's command line is not valid", {} });
@@ -112,20 +112,15 @@ void FavoriteThumbnailGeneratorApplication::startWorker()
         return;
     }
 
-    WorkerPlatform::prepareWorkerProcess (job->parentProcessId);
-    workerDataFolder = std::make_unique<HostDataFolder::ScopedOverride> (job->hostDataFolder);
+    WorkerPlatform::prepareWorkerProcess (launch->mainProcessId);
+    workerDataFolder = std::make_unique<HostDataFolder::ScopedOverride> (launch->hostDataFolder);
     prepareDisplayForWindows();
     repaintFlusher = makeRepaintFlusher();
 
-    worker = std::make_unique<ThumbnailWorker> (*job, &ThumbnailWorker::writeToStandardOutput, [] { quit(); });
-
-    // From the message loop, so that the plugin meets a running one.
-    juce::MessageManager::callAsync (
-        [this]
-        {
-            if (worker != nullptr)
-                worker->start();
-        });
+    // Ready before its job arrives: the cache is read and the display open.
+    worker = std::make_unique<ThumbnailWorker> (launch->responseLimitSeconds, &ThumbnailWorker::writeToStandardOutput,
+                                                [] { quit(); });
+    worker->startWhenJobArrives (launch->jobFile);
 }
 
 void FavoriteThumbnailGeneratorApplication::shutdown()

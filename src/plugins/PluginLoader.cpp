@@ -21,7 +21,6 @@ void PluginLoader::runStartupSteps()
 
     knownPlugins.load (HostDataFolder::getPluginCacheFile(), logToCallback);
     excludeList.load();
-    excludeList.addCrashedPlugin(); // after the list is read, which would otherwise drop what this adds
 }
 
 void PluginLoader::unloadPlugin()

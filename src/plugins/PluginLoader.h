@@ -28,9 +28,11 @@ public:
     /** Unloads the plugin and deletes the instance; removes the crash marker. */
     ~PluginLoader();
 
-    /** Reads the plugin cache and the exclude list, then turns a crash marker
-        left by an earlier run into an exclude-list entry. Runs once; later
-        calls do nothing. loadPlugin runs it first if nobody has yet.
+    /** Reads the plugin cache and the exclude list. Runs once; later calls do
+        nothing. loadPlugin runs it first if nobody has yet. A crash marker is
+        left alone: it may name the plugin that another worker is loading, and
+        the main process, which starts the workers, turns one that an ended
+        worker left behind into an exclude-list entry.
     */
     void runStartupSteps();
 

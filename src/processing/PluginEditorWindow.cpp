@@ -1,5 +1,7 @@
 #include "PluginEditorWindow.h"
 
+#include "WindowCoverage.h"
+
 ProcessingQueue::PluginEditorWindow::PluginEditorWindow (const juce::String& title, juce::AudioProcessorEditor& editor)
     : DocumentWindow (title, juce::Colours::black, 0, true)
 {
@@ -49,16 +51,21 @@ juce::Point<int> ProcessingQueue::PluginEditorWindow::choosePosition (juce::Rect
     return fitted (usual);
 }
 
+juce::Rectangle<int> ProcessingQueue::PluginEditorWindow::getScreenArea()
+{
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        return display->userArea;
+
+    return { 0, 0, 800, 600 };
+}
+
 void ProcessingQueue::PluginEditorWindow::showClearOf (const juce::RectangleList<int>& areasToKeepClear)
 {
-    juce::Rectangle<int> userArea (0, 0, 800, 600);
+    setTopLeftPosition (choosePosition (getScreenArea(), { getWidth(), getHeight() }, areasToKeepClear));
 
-    if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
-        userArea = display->userArea;
-
-    setTopLeftPosition (choosePosition (userArea, { getWidth(), getHeight() }, areasToKeepClear));
+    // Above other applications' windows, so that the capture sees it, but
+    // without the keyboard focus: the user's work stays with the user.
+    setAlwaysOnTop (true);
     setVisible (true);
-    // In front, so that the capture sees it, but without the keyboard focus:
-    // Escape and the buttons of the main window stay with the user.
-    toFront (false);
+    WindowCoverage::raise (*this);
 }

@@ -23,8 +23,11 @@ public:
     static juce::Point<int> choosePosition (juce::Rectangle<int> userArea, juce::Point<int> windowSize,
                                             const juce::RectangleList<int>& areasToKeepClear);
 
-    /** Places the window on the primary display by choosePosition, shows it
-        and brings it to the front without taking the keyboard focus.
+    /** The primary display's work area, where the window goes. */
+    static juce::Rectangle<int> getScreenArea();
+
+    /** Places the window in getScreenArea() by choosePosition and shows it
+        above other windows, without taking the keyboard focus.
     */
     void showClearOf (const juce::RectangleList<int>& areasToKeepClear);
 

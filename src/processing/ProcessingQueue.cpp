@@ -96,6 +96,8 @@ void ProcessingQueue::stop()
 void ProcessingQueue::endWorker()
 {
     stopTimer();
+    spareWorker.reset();    // it has no job yet: nothing of it stays
+    retiringWorker.reset(); // it has said how its favorite went
 
     if (worker == nullptr)
         return;
@@ -199,15 +201,38 @@ void ProcessingQueue::processNext()
         startWorker (makeThumbnailFile (currentPreset.presetName), false);
 }
 
+std::unique_ptr<WorkerProcess> ProcessingQueue::makeWorker()
+{
+    const auto number = ++lastWorkerNumber;
+
+    // Only the current favorite's worker is heard; a spare that ends before it
+    // is given a favorite is dropped.
+    auto made = std::make_unique<WorkerProcess> (
+        HostDataFolder::get(), (int) pluginResponseLimit.count(),
+        [this, number] (const Report& report)
+        {
+            if (number == workerNumber)
+                handleReport (report);
+        },
+        [this, number]
+        {
+            if (number == workerNumber)
+                handleWorkerEnded();
+            else if (number == spareWorkerNumber)
+                spareWorker.reset();
+            else if (number == retiringWorkerNumber)
+                retiringWorker.reset();
+        });
+
+    return made->hasStarted() ? std::move (made) : nullptr;
+}
+
 void ProcessingQueue::startWorker (const juce::File& thumbnailFile, bool regeneratesMissingImage)
 {
     WorkerProtocol::Job job;
-    job.hostDataFolder = HostDataFolder::get();
     job.presetFile = juce::File (currentEntry->presetFile);
     job.thumbnailFile = thumbnailFile;
     job.regeneratesMissingImage = regeneratesMissingImage;
-    job.responseLimitSeconds = (int) pluginResponseLimit.count();
-    job.parentProcessId = WorkerPlatform::getCurrentProcessId();
 
     if (getAreasToKeepClear)
         job.keepClear = getAreasToKeepClear();
@@ -221,10 +246,20 @@ void ProcessingQueue::startWorker (const juce::File& thumbnailFile, bool regener
 
     WorkerPlatform::allowWorkersToComeToTheFront();
 
-    worker = std::make_unique<WorkerProcess> (
-        job, [this] (const Report& report) { handleReport (report); }, [this] { handleWorkerEnded(); });
+    if (spareWorker != nullptr)
+    {
+        worker = std::move (spareWorker);
+        workerNumber = spareWorkerNumber;
+    }
+    else
+    {
+        worker = makeWorker();
+        workerNumber = lastWorkerNumber;
+    }
 
-    if (! worker->hasStarted())
+    spareWorkerNumber = 0;
+
+    if (worker == nullptr || ! worker->assign (job))
     {
         worker.reset();
         const auto executable = WorkerProcess::getExecutable().getFullPathName();
@@ -235,6 +270,13 @@ void ProcessingQueue::startWorker (const juce::File& thumbnailFile, bool regener
 
     phase = Phase::waitingForResult;
     startTimer (workerCheckIntervalMs);
+
+    // The next favorite's worker starts while this one renders.
+    if (currentIndex + 1 < (int) entries.size())
+    {
+        spareWorker = makeWorker();
+        spareWorkerNumber = lastWorkerNumber;
+    }
 }
 
 void ProcessingQueue::handleReport (const Report& report)
@@ -261,13 +303,37 @@ void ProcessingQueue::handleReport (const Report& report)
             break;
         case Report::Kind::succeeded:
         case Report::Kind::failed:
-            workerState.outcome = report;
+            finishWithOutcome (report);
             break;
     }
 }
 
+void ProcessingQueue::finishWithOutcome (const Report& outcome)
+{
+    if (phase != Phase::waitingForResult || worker == nullptr)
+        return;
+
+    // The worker has released its plugin and now quits; it is not waited for.
+    stopTimer();
+    retiringWorker = std::move (worker);
+    retiringWorkerNumber = workerNumber;
+    workerNumber = 0;
+
+    if (outcome.kind == Report::Kind::succeeded)
+        finishCurrent (true, {}, outcome.text);
+    else
+        finishCurrent (false, outcome.text, {});
+}
+
 void ProcessingQueue::timerCallback()
 {
+    if (phase == Phase::pausing)
+    {
+        stopTimer();
+        processNext();
+        return;
+    }
+
     if (phase != Phase::waitingForResult || worker == nullptr)
         return;
 
@@ -307,23 +373,9 @@ void ProcessingQueue::handleWorkerEnded()
     // Its output has closed; one that a crash left half-alive is ended now.
     worker->waitForEnd (1000);
     worker.reset();
+    workerNumber = 0;
 
     const auto markerLeft = HostDataFolder::getCrashMarkerFile().existsAsFile();
-
-    if (workerState.outcome.has_value() && ! workerState.hung)
-    {
-        // A marker left after the worker said how it went was not the plugin's.
-        HostDataFolder::getCrashMarkerFile().deleteFile();
-
-        const auto& outcome = *workerState.outcome;
-
-        if (outcome.kind == Report::Kind::succeeded)
-            finishCurrent (true, {}, outcome.text);
-        else
-            finishCurrent (false, outcome.text, {});
-
-        return;
-    }
 
     getPartialThumbnailFile (workerThumbnail).deleteFile();
 
@@ -389,11 +441,7 @@ void ProcessingQueue::finishCurrent (bool success, const juce::String& errorMess
     ++currentIndex;
     phase = Phase::pausing;
 
-    juce::Timer::callAfterDelay (RunTiming::delayBetweenFavoritesMs,
-                                 [weakThis = juce::WeakReference<ProcessingQueue> (this), run]
-                                 {
-                                     if (weakThis != nullptr && weakThis->phase == Phase::pausing
-                                         && weakThis->runId == run)
-                                         weakThis->processNext();
-                                 });
+    // The next favorite starts from the timer: a call left pending when the
+    // tool quits in the pause would outlive the queue.
+    startTimer (RunTiming::delayBetweenFavoritesMs);
 }

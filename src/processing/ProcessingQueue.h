@@ -17,7 +17,8 @@
 
     The plugin code never runs in this process. For each favorite the queue
     reads the preset, checks its plugin path and the exclude list, and starts a
-    worker process (WorkerProcess, ThumbnailWorker) that loads the plugin,
+    worker process (WorkerProcess, ThumbnailWorker; each started ahead, while
+    the favorite before renders) that loads the plugin,
     shows its editor, lets it render for about two seconds (RunTiming.h),
     captures it and writes the thumbnail file. The worker's log lines reach
     onLog in order. When the worker crashes while the plugin's code runs, or a
@@ -26,9 +27,9 @@
     step, adds the plugin to the exclude list (which skips the run's other
     favorites of that plugin) and goes on with the next favorite.
 
-    A state machine on the message thread, advanced by the worker's reports,
-    its timer and a delayed call between favorites; it never blocks while it
-    waits.
+    A state machine on the message thread, advanced by the worker's reports
+    and its timer (the pause between favorites, and the check for a silent
+    worker); it never blocks while it waits.
 */
 class ProcessingQueue final : public juce::Timer
 {
@@ -125,14 +126,15 @@ private:
         juce::String pluginName, pluginFile; // as far as the worker knew them
         juce::String step;                   // the plugin's code that runs, or empty
         bool hung = false;                   // a step did not return in time
-        std::optional<WorkerProtocol::Report> outcome;
         juce::Time lastHeard;
     };
 
     void processNext();
     void startWorker (const juce::File& thumbnailFile, bool regeneratesMissingImage);
+    std::unique_ptr<WorkerProcess> makeWorker();
     void handleReport (const WorkerProtocol::Report& report);
     void handleWorkerEnded();
+    void finishWithOutcome (const WorkerProtocol::Report& outcome);
     void timerCallback() override;
     void endWorker();
     juce::String excludeFailedPlugin();
@@ -158,15 +160,19 @@ private:
     PresetInfo currentPreset;
     FavoriteEntry* currentEntry = nullptr;
 
-    std::unique_ptr<WorkerProcess> worker;
+    // The current favorite's worker; the one started ahead for the next
+    // favorite while this one renders, so that a worker's start costs the run
+    // no time; and the one that has reported its favorite and is quitting.
+    // Each has a number that its callbacks carry.
+    std::unique_ptr<WorkerProcess> worker, spareWorker, retiringWorker;
+    int workerNumber = 0, spareWorkerNumber = 0, retiringWorkerNumber = 0, lastWorkerNumber = 0;
     WorkerState workerState;
     juce::File workerThumbnail; // the file the worker was asked to write
     bool workerThumbnailExisted = false;
 
-    // Every start and stop begins a new run; the delayed call between
-    // favorites carries the run it belongs to and does nothing in another one.
+    // Every start and stop begins a new run, so that finishing a favorite
+    // notices a run that its onResult stopped or restarted.
     int runId = 0;
 
-    JUCE_DECLARE_WEAK_REFERENCEABLE (ProcessingQueue)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessingQueue)
 };

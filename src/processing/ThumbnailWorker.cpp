@@ -1,21 +1,28 @@
 #include "ThumbnailWorker.h"
 
+#include "CaptureCheck.h"
 #include "PluginEditorWindow.h"
 #include "RunTiming.h"
 #include "ScreenCapture.h"
 #include "ThumbnailFile.h"
 #include "ThumbnailImage.h"
+#include "WindowCoverage.h"
 
 #include <cstdio>
 
 using Report = WorkerProtocol::Report;
 
-ThumbnailWorker::ThumbnailWorker (WorkerProtocol::Job jobToDo, ReportCallback reportToUse,
+namespace
+{
+// How often a worker that waits for its job looks for it.
+constexpr int jobPollIntervalMs = 10;
+} // namespace
+
+ThumbnailWorker::ThumbnailWorker (int responseLimitSeconds, ReportCallback reportToUse,
                                   std::function<void()> onFinishedToUse)
-    : job (std::move (jobToDo))
-    , report (std::move (reportToUse))
+    : report (std::move (reportToUse))
     , onFinished (std::move (onFinishedToUse))
-    , watchdog (std::chrono::seconds (job.responseLimitSeconds), stdout,
+    , watchdog (std::chrono::seconds (responseLimitSeconds), stdout,
                 [] (const juce::String& line) {
                     return WorkerProtocol::encode ({ Report::Kind::hang, line, {} });
                 })
@@ -58,8 +65,9 @@ void ThumbnailWorker::endStep()
     report ({ Report::Kind::stepDone, {}, {} });
 }
 
-void ThumbnailWorker::start()
+void ThumbnailWorker::start (const WorkerProtocol::Job& jobToDo)
 {
+    job = jobToDo;
     preset = readPresetFile (job.presetFile);
 
     if (! preset.isValid)
@@ -139,6 +147,19 @@ void ThumbnailWorker::showEditor()
     }
 
     editorWindow = std::make_unique<ProcessingQueue::PluginEditorWindow> (preset.pluginName, *editor);
+
+    // The copy of the screen can only hold the whole editor if the screen does.
+    const auto screen = ProcessingQueue::PluginEditorWindow::getScreenArea();
+
+    if (editorWindow->getWidth() > screen.getWidth() || editorWindow->getHeight() > screen.getHeight())
+    {
+        endStep();
+        finish (false, "the editor (" + juce::String (editorWindow->getWidth()) + " x "
+                           + juce::String (editorWindow->getHeight()) + ") does not fit on the screen ("
+                           + juce::String (screen.getWidth()) + " x " + juce::String (screen.getHeight()) + ")");
+        return;
+    }
+
     editorWindow->showClearOf (job.keepClear);
     editor->setVisible (true);
     editor->repaint();
@@ -151,26 +172,82 @@ void ThumbnailWorker::showEditor()
     startTimer (RunTiming::renderTickIntervalMs);
 }
 
+void ThumbnailWorker::startWhenJobArrives (const juce::File& jobFileToWatch)
+{
+    jobFile = jobFileToWatch;
+    startTimer (jobPollIntervalMs);
+}
+
 void ThumbnailWorker::timerCallback()
 {
+    if (jobFile != juce::File())
+    {
+        if (! jobFile.existsAsFile())
+            return;
+
+        stopTimer();
+        const auto text = jobFile.loadFileAsString();
+        jobFile.deleteFile();
+        jobFile = juce::File();
+
+        if (const auto arrived = WorkerProtocol::parseJob (text))
+            start (*arrived);
+        else
+            finish (false, "The worker's job is not valid");
+
+        return;
+    }
+
     ++renderTicks;
 
     if (editor != nullptr)
         editor->repaint();
 
-    if (renderTicks >= RunTiming::renderTicks)
-    {
-        stopTimer();
-        report ({ Report::Kind::stepDone, {}, {} });
-        captureAndSave();
-    }
+    const auto ticksBeyond = renderTicks - RunTiming::renderTicks;
+
+    if (ticksBeyond >= 0 && ticksBeyond % RunTiming::captureRetryTicks == 0)
+        tryCapture();
 }
 
-void ThumbnailWorker::captureAndSave()
+bool ThumbnailWorker::retryAfterCoverage (const juce::String& problem)
 {
-    if (editor == nullptr)
+    // Raised and looked at again a few times; then the favorite fails (its
+    // plugin is not to blame).
+    if (++coveredRetries * RunTiming::captureRetryTicks * RunTiming::renderTickIntervalMs
+        <= RunTiming::coveredRetryLimitMs)
+    {
+        WindowCoverage::raise (*editorWindow);
+        return true;
+    }
+
+    finish (false, problem);
+    return false;
+}
+
+void ThumbnailWorker::tryCapture()
+{
+    if (editor == nullptr || editorWindow == nullptr)
     {
         finish (false, "Editor not available");
+        return;
+    }
+
+    const auto coverageProblem = [this]() -> std::optional<juce::String>
+    {
+        const auto state = WindowCoverage::inspect (*editorWindow);
+
+        if (! state.shown)
+            return juce::String ("the editor window was not shown on the screen");
+
+        if (const auto coverer = WindowCoverage::findCoverer (state.bounds, state.above))
+            return "the editor window was covered by " + *coverer;
+
+        return std::nullopt;
+    };
+
+    if (const auto problem = coverageProblem())
+    {
+        retryAfterCoverage (*problem);
         return;
     }
 
@@ -178,12 +255,40 @@ void ThumbnailWorker::captureAndSave()
     const auto capture = captureWindowImage (editorWindow.get());
     endStep();
 
+    // Whatever came over the window during the copy is in the copy.
+    if (const auto problem = coverageProblem())
+    {
+        retryAfterCoverage (*problem);
+        return;
+    }
+
     if (capture.isNull() || capture.getWidth() == 0 || capture.getHeight() == 0)
     {
         finish (false, "Failed to capture screenshot");
         return;
     }
 
+    if (isBlankCapture (capture))
+    {
+        // Kept rendering: editors drawn with OpenGL often show their first
+        // frames late.
+        const auto shownSeconds = renderTicks * RunTiming::renderTickIntervalMs / 1000;
+
+        if (renderTicks
+            < RunTiming::renderTicks + RunTiming::blankRetryLimitSeconds * 1000 / RunTiming::renderTickIntervalMs)
+            return;
+
+        finish (false, "the editor showed nothing for " + juce::String (shownSeconds) + " seconds");
+        return;
+    }
+
+    stopTimer();
+    report ({ Report::Kind::stepDone, {}, {} });
+    save (capture);
+}
+
+void ThumbnailWorker::save (const juce::Image& capture)
+{
     log ("Captured screenshot: " + juce::String (capture.getWidth()) + "x" + juce::String (capture.getHeight()));
 
     // The plugin is done with: released before the file is written, so that

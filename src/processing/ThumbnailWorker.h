@@ -12,7 +12,10 @@
     that the preset names, restores the preset's state, shows the editor in a
     ProcessingQueue::PluginEditorWindow, lets it render for about two seconds
     (RunTiming.h), captures the window from the screen and writes the JPEG to
-    the job's thumbnail file.
+    the job's thumbnail file. The window is kept above other windows; just
+    before and after the copy the worker makes sure that it is shown and that
+    no other window lies over it, and that the copy is not blank, trying again
+    within RunTiming's limits; otherwise the favorite fails with the reason.
 
     Everything it has to say goes to report, on the message thread: log lines,
     the plugin and each step in which the plugin's code runs, and last the
@@ -29,11 +32,22 @@ class ThumbnailWorker final : private juce::Timer
 public:
     using ReportCallback = std::function<void (const WorkerProtocol::Report& report)>;
 
-    ThumbnailWorker (WorkerProtocol::Job jobToDo, ReportCallback reportToUse, std::function<void()> onFinishedToUse);
+    /** Reads the plugin cache and the exclude list, ready for a job; each step
+        of plugin code gets responseLimitSeconds.
+    */
+    ThumbnailWorker (int responseLimitSeconds, ReportCallback reportToUse, std::function<void()> onFinishedToUse);
     ~ThumbnailWorker() override;
 
-    /** Starts the work; everything after this is reported through the callbacks. */
-    void start();
+    /** Starts the job; everything after this is reported through the
+        callbacks. Called once.
+    */
+    void start (const WorkerProtocol::Job& jobToDo);
+
+    /** Looks for the job file every few milliseconds and starts its job as
+        soon as it is there (the file is deleted once read); a job file that
+        does not describe a job fails at once.
+    */
+    void startWhenJobArrives (const juce::File& jobFileToWatch);
 
     /** Writes a report line to standard output at once, as a worker process reports. */
     static void writeToStandardOutput (const WorkerProtocol::Report& report);
@@ -42,7 +56,9 @@ private:
     void load();
     void showEditor();
     void timerCallback() override;
-    void captureAndSave();
+    void tryCapture();
+    bool retryAfterCoverage (const juce::String& problem);
+    void save (const juce::Image& capture);
     void finish (bool success, const juce::String& text);
     void release();
 
@@ -50,7 +66,8 @@ private:
     void beginStep (const juce::String& step);
     void endStep();
 
-    const WorkerProtocol::Job job;
+    WorkerProtocol::Job job;
+    juce::File jobFile; // set while the job is awaited
     const ReportCallback report;
     const std::function<void()> onFinished;
 
@@ -63,6 +80,7 @@ private:
     std::unique_ptr<ProcessingQueue::PluginEditorWindow> editorWindow;
     juce::AudioProcessorEditor* editor = nullptr;
     int renderTicks = 0;
+    int coveredRetries = 0;
     bool finished = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThumbnailWorker)

@@ -1,5 +1,7 @@
 #include "WorkerProcess.h"
 
+#include "WorkerPlatform.h"
+
 #include <cstdio>
 
 namespace
@@ -22,14 +24,21 @@ struct WorkerProcess::Receiver
     std::atomic<bool> alive{ true };
 };
 
-WorkerProcess::WorkerProcess (const WorkerProtocol::Job& job, ReportCallback onReportToUse,
+WorkerProcess::WorkerProcess (const juce::File& hostDataFolder, int responseLimitSeconds, ReportCallback onReportToUse,
                               std::function<void()> onEndedToUse)
-    : receiver (std::make_shared<Receiver>())
+    : jobFile (juce::File::createTempFile (".thumbnail-job"))
+    , receiver (std::make_shared<Receiver>())
 {
     receiver->onReport = std::move (onReportToUse);
     receiver->onEnded = std::move (onEndedToUse);
 
-    auto commandLine = WorkerProtocol::makeCommandLine (job);
+    WorkerProtocol::Launch launch;
+    launch.hostDataFolder = hostDataFolder;
+    launch.jobFile = jobFile;
+    launch.responseLimitSeconds = responseLimitSeconds;
+    launch.mainProcessId = WorkerPlatform::getCurrentProcessId();
+
+    auto commandLine = WorkerProtocol::makeCommandLine (launch);
     commandLine.insert (0, getExecutable().getFullPathName());
 
     // Standard error joins the output, so that a worker that writes much there
@@ -53,6 +62,13 @@ WorkerProcess::~WorkerProcess()
         reader.join();
         waitForEnd (1000);
     }
+
+    jobFile.deleteFile();
+}
+
+bool WorkerProcess::assign (const WorkerProtocol::Job& job)
+{
+    return started && WorkerProtocol::writeJobFile (job, jobFile);
 }
 
 void WorkerProcess::kill()

@@ -10,7 +10,8 @@
 #include <thread>
 
 /** One worker process of the tool, started when this object is made and ended
-    at the latest when it is destroyed.
+    at the latest when it is destroyed. It starts ready for a favorite and
+    waits for its job (assign), so that it can be started ahead of it.
 
     The worker's standard output is read on a thread of this object's own;
     each report line reaches onReport on the message thread, in order, and
@@ -26,13 +27,20 @@ class WorkerProcess final
 public:
     using ReportCallback = std::function<void (const WorkerProtocol::Report& report)>;
 
-    /** Starts getExecutable() with the job's command line. When the start
-        fails, hasStarted() is false and no callback is ever called.
+    /** Starts getExecutable() as a worker for the host data folder, with a job
+        file of its own in the temporary folder. When the start fails,
+        hasStarted() is false and no callback is ever called.
     */
-    WorkerProcess (const WorkerProtocol::Job& job, ReportCallback onReportToUse, std::function<void()> onEndedToUse);
+    WorkerProcess (const juce::File& hostDataFolder, int responseLimitSeconds, ReportCallback onReportToUse,
+                   std::function<void()> onEndedToUse);
 
-    /** Ends the worker at once if it still runs, and waits for it. */
+    /** Ends the worker at once if it still runs, and waits for it; its job
+        file goes.
+    */
     ~WorkerProcess();
+
+    /** Hands the worker its favorite. False when the job file could not be written. */
+    bool assign (const WorkerProtocol::Job& job);
 
     bool hasStarted() const noexcept
     {
@@ -70,6 +78,7 @@ private:
 
     struct Receiver;
 
+    const juce::File jobFile;
     juce::ChildProcess process;
     std::shared_ptr<Receiver> receiver;
     bool started = false;

@@ -46,7 +46,7 @@ juce::String formatAreas (const juce::RectangleList<int>& areas)
     for (const auto& area : areas)
         parts.add (area.toString().replaceCharacter (' ', ','));
 
-    // Never empty: an empty argument would vanish from a Windows command line.
+    // Never empty, so that the job file always has its line.
     return parts.isEmpty() ? juce::String ("none") : parts.joinIntoString (";");
 }
 
@@ -71,6 +71,11 @@ std::optional<juce::RectangleList<int>> parseAreas (const juce::String& text)
     return areas;
 }
 
+bool isNumber (const juce::String& text)
+{
+    return text.isNotEmpty() && text.containsOnly ("0123456789");
+}
+
 std::optional<juce::File> parseAbsolutePath (const juce::String& text)
 {
     if (! juce::File::isAbsolutePath (text))
@@ -82,16 +87,10 @@ std::optional<juce::File> parseAbsolutePath (const juce::String& text)
 
 namespace WorkerProtocol
 {
-juce::StringArray makeCommandLine (const Job& job)
+juce::StringArray makeCommandLine (const Launch& launch)
 {
-    return { commandLineToken,
-             job.hostDataFolder.getFullPathName(),
-             job.presetFile.getFullPathName(),
-             job.thumbnailFile.getFullPathName(),
-             job.regeneratesMissingImage ? "regenerate" : "new",
-             juce::String (job.responseLimitSeconds),
-             juce::String (job.parentProcessId),
-             formatAreas (job.keepClear) };
+    return { commandLineToken, launch.hostDataFolder.getFullPathName(), launch.jobFile.getFullPathName(),
+             juce::String (launch.responseLimitSeconds), juce::String (launch.mainProcessId) };
 }
 
 bool isWorkerCommandLine (const juce::StringArray& arguments)
@@ -99,30 +98,56 @@ bool isWorkerCommandLine (const juce::StringArray& arguments)
     return arguments.size() > 0 && arguments[0] == commandLineToken;
 }
 
-std::optional<Job> parseCommandLine (const juce::StringArray& arguments)
+std::optional<Launch> parseCommandLine (const juce::StringArray& arguments)
 {
-    if (arguments.size() != 8 || ! isWorkerCommandLine (arguments))
+    if (arguments.size() != 5 || ! isWorkerCommandLine (arguments))
         return std::nullopt;
 
     const auto hostDataFolder = parseAbsolutePath (arguments[1]);
-    const auto presetFile = parseAbsolutePath (arguments[2]);
-    const auto thumbnailFile = parseAbsolutePath (arguments[3]);
-    const auto keepClear = parseAreas (arguments[7]);
-    const auto isNumber = [] (const juce::String& text)
-    { return text.isNotEmpty() && text.containsOnly ("0123456789"); };
+    const auto jobFile = parseAbsolutePath (arguments[2]);
 
-    if (! hostDataFolder || ! presetFile || ! thumbnailFile || ! keepClear
-        || (arguments[4] != "regenerate" && arguments[4] != "new") || ! isNumber (arguments[5])
-        || ! isNumber (arguments[6]))
+    if (! hostDataFolder || ! jobFile || ! isNumber (arguments[3]) || ! isNumber (arguments[4]))
+        return std::nullopt;
+
+    Launch launch;
+    launch.hostDataFolder = *hostDataFolder;
+    launch.jobFile = *jobFile;
+    launch.responseLimitSeconds = juce::jmax (1, arguments[3].getIntValue());
+    launch.mainProcessId = arguments[4].getIntValue();
+    return launch;
+}
+
+bool writeJobFile (const Job& job, const juce::File& jobFile)
+{
+    const juce::StringArray lines{ job.presetFile.getFullPathName(), job.thumbnailFile.getFullPathName(),
+                                   job.regeneratesMissingImage ? "regenerate" : "new", formatAreas (job.keepClear) };
+    const auto partial = jobFile.getSiblingFile (jobFile.getFileName() + ".partial");
+
+    if (partial.replaceWithText (lines.joinIntoString ("\n") + "\n") && partial.moveFileTo (jobFile))
+        return true;
+
+    partial.deleteFile();
+    return false;
+}
+
+std::optional<Job> parseJob (const juce::String& text)
+{
+    const auto lines = juce::StringArray::fromLines (text.trimEnd());
+
+    if (lines.size() != 4)
+        return std::nullopt;
+
+    const auto presetFile = parseAbsolutePath (lines[0]);
+    const auto thumbnailFile = parseAbsolutePath (lines[1]);
+    const auto keepClear = parseAreas (lines[3]);
+
+    if (! presetFile || ! thumbnailFile || ! keepClear || (lines[2] != "regenerate" && lines[2] != "new"))
         return std::nullopt;
 
     Job job;
-    job.hostDataFolder = *hostDataFolder;
     job.presetFile = *presetFile;
     job.thumbnailFile = *thumbnailFile;
-    job.regeneratesMissingImage = arguments[4] == "regenerate";
-    job.responseLimitSeconds = juce::jmax (1, arguments[5].getIntValue());
-    job.parentProcessId = arguments[6].getIntValue();
+    job.regeneratesMissingImage = lines[2] == "regenerate";
     job.keepClear = *keepClear;
     return job;
 }

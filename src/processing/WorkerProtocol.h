@@ -18,30 +18,48 @@ namespace WorkerProtocol
 /** The first argument of a worker's command line; nothing else starts a worker. */
 inline constexpr const char* commandLineToken = "--thumbnail-worker";
 
-/** What a worker is asked to do. */
+/** How a worker is started: the same for every favorite of a run. */
+struct Launch
+{
+    juce::File hostDataFolder;     // the folder whose cache, exclude list and crash marker it uses
+    juce::File jobFile;            // where its job will appear (see writeJobFile)
+    int responseLimitSeconds = 30; // each step of plugin code must return within this
+    int mainProcessId = 0;         // the worker ends when this process ends
+};
+
+/** One favorite's work, handed to a started worker through its job file: a
+    worker starts ahead of its favorite, so that its own start costs the run
+    no time.
+*/
 struct Job
 {
-    juce::File hostDataFolder;            // the folder whose cache, exclude list and crash marker it uses
     juce::File presetFile;                // the favorite's preset
     juce::File thumbnailFile;             // where the thumbnail goes
     bool regeneratesMissingImage = false; // the favorite names this file, which is missing
-    int responseLimitSeconds = 30;        // each step of plugin code must return within this
-    int parentProcessId = 0;              // the worker ends when this process ends
     juce::RectangleList<int> keepClear;   // screen areas the editor window should leave uncovered
 };
 
 /** The worker's arguments, token first. No argument is empty (an empty one
     would be lost on the way through a Windows command line).
 */
-juce::StringArray makeCommandLine (const Job& job);
+juce::StringArray makeCommandLine (const Launch& launch);
 
 /** True when the arguments start with the token. */
 bool isWorkerCommandLine (const juce::StringArray& arguments);
 
-/** The job that the arguments describe, or nothing when they do not describe
-    one (wrong count, a path that is not absolute, a bad number).
+/** The launch that the arguments describe, or nothing when they do not
+    describe one (wrong count, a path that is not absolute, a bad number).
 */
-std::optional<Job> parseCommandLine (const juce::StringArray& arguments);
+std::optional<Launch> parseCommandLine (const juce::StringArray& arguments);
+
+/** Writes the job where a worker started with this file waits for it: whole,
+    through a file beside it that is renamed into place. False when it could
+    not be written.
+*/
+bool writeJobFile (const Job& job, const juce::File& jobFile);
+
+/** The job a job file's text describes, or nothing. */
+std::optional<Job> parseJob (const juce::String& text);
 
 /** One report line of a worker. */
 struct Report

@@ -7,6 +7,7 @@
 // badly, as real plugin editors with textures and text do).
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 
 namespace vst2_pictures
@@ -23,6 +24,11 @@ struct Picture
     std::uint32_t background;
     std::array<Rect, 2> rects;
     bool speckled = false;
+
+    /** How long the editor shows only its background before the picture:
+        0 shows it at once, a negative time never.
+    */
+    int blankForMilliseconds = 0;
 };
 
 /** "Kivrel Test VST2": cyan and orange on dark grey. */
@@ -51,4 +57,25 @@ constexpr Picture testSpeckle{
 constexpr Picture testWide{
     1000, 500, 0x000040u, { { { 40, 40, 400, 420, 0xffff00u }, { 560, 40, 400, 420, 0xff00ffu } } }
 };
+
+/** Whether the picture is to be shown this long after its editor opened, or
+    only its background (see Picture::blankForMilliseconds).
+*/
+inline bool isPictureDue (const Picture& picture, std::chrono::steady_clock::duration sinceOpened)
+{
+    return picture.blankForMilliseconds == 0
+           || (picture.blankForMilliseconds > 0
+               && sinceOpened >= std::chrono::milliseconds (picture.blankForMilliseconds));
+}
+
+/** "Kivrel Test Late Painter": for its first three seconds only its background,
+    as an editor that draws late; then green and red on dark blue. */
+constexpr Picture testLatePainter{ 400,       200,
+                                   0x102040u, { { { 20, 20, 170, 160, 0x00ff00u }, { 210, 20, 170, 160, 0xff0000u } } },
+                                   false,     3000 };
+
+/** "Kivrel Test Blank": an editor that never shows more than its grey background. */
+constexpr Picture testBlank{ 400,       200,
+                             0x808080u, { { { 20, 20, 170, 160, 0xffffffu }, { 210, 20, 170, 160, 0x000000u } } },
+                             false,     -1 };
 } // namespace vst2_pictures

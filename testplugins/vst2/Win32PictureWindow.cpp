@@ -24,9 +24,12 @@ void fill (HDC dc, int x, int y, int w, int h, std::uint32_t rgb)
     DeleteObject (brush);
 }
 
-void paintPicture (HDC dc, const vst2_pictures::Picture& picture)
+void paintPicture (HDC dc, const vst2_pictures::Picture& picture, bool withPicture)
 {
     fill (dc, 0, 0, picture.width, picture.height, picture.background);
+
+    if (! withPicture)
+        return;
 
     for (const auto& rect : picture.rects)
         fill (dc, rect.x, rect.y, rect.w, rect.h, rect.rgb);
@@ -42,6 +45,18 @@ HINSTANCE thisModule()
     return module;
 }
 
+/** What a window paints: its picture, due from the moment it was made. */
+struct ShownPicture
+{
+    const vst2_pictures::Picture& picture;
+    std::chrono::steady_clock::time_point openedAt = std::chrono::steady_clock::now();
+
+    bool isDue() const
+    {
+        return vst2_pictures::isPictureDue (picture, std::chrono::steady_clock::now() - openedAt);
+    }
+};
+
 LRESULT CALLBACK windowProc (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message)
@@ -51,9 +66,8 @@ LRESULT CALLBACK windowProc (HWND window, UINT message, WPARAM wParam, LPARAM lP
             PAINTSTRUCT paint{};
             auto* dc = BeginPaint (window, &paint);
 
-            if (const auto* picture =
-                    reinterpret_cast<const vst2_pictures::Picture*> (GetWindowLongPtrW (window, GWLP_USERDATA)))
-                paintPicture (dc, *picture);
+            if (const auto* shown = reinterpret_cast<const ShownPicture*> (GetWindowLongPtrW (window, GWLP_USERDATA)))
+                paintPicture (dc, shown->picture, shown->isDue());
 
             EndPaint (window, &paint);
             return 0;
@@ -82,9 +96,23 @@ bool registerWindowClass()
 class Win32PictureWindow final : public PictureWindow
 {
 public:
-    explicit Win32PictureWindow (HWND windowToOwn)
-        : window (windowToOwn)
+    explicit Win32PictureWindow (const vst2_pictures::Picture& pictureToShow)
+        : shown{ pictureToShow }
     {
+    }
+
+    bool create (HWND parent)
+    {
+        window = CreateWindowExW (0, windowClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0,
+                                  shown.picture.width, shown.picture.height, parent, nullptr, thisModule(), nullptr);
+
+        if (window == nullptr)
+            return false;
+
+        SetWindowLongPtrW (window, GWLP_USERDATA, reinterpret_cast<LONG_PTR> (&shown));
+        InvalidateRect (window, nullptr, FALSE);
+        UpdateWindow (window);
+        return true;
     }
 
     ~Win32PictureWindow() override
@@ -105,7 +133,8 @@ public:
     }
 
 private:
-    HWND window;
+    ShownPicture shown;
+    HWND window = nullptr;
 };
 } // namespace
 
@@ -116,15 +145,11 @@ std::unique_ptr<PictureWindow> PictureWindow::open (void* parentWindow, const vs
     if (parent == nullptr || ! IsWindow (parent) || ! registerWindowClass())
         return {};
 
-    auto* window = CreateWindowExW (0, windowClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0,
-                                    picture.width, picture.height, parent, nullptr, thisModule(), nullptr);
+    auto editor = std::make_unique<Win32PictureWindow> (picture);
 
-    if (window == nullptr)
+    if (! editor->create (parent))
         return {};
 
-    SetWindowLongPtrW (window, GWLP_USERDATA, reinterpret_cast<LONG_PTR> (&picture));
-    InvalidateRect (window, nullptr, FALSE);
-    UpdateWindow (window);
-    return std::make_unique<Win32PictureWindow> (window);
+    return editor;
 }
 } // namespace kivrel_vst2

@@ -118,16 +118,21 @@ bool X11PictureWindow::create (unsigned long parentWindow)
 
     backgroundPixmap = XCreatePixmap (display, parentWindow, width, height, (unsigned int) depth);
     gc = XCreateGC (display, backgroundPixmap, 0, nullptr);
+    pictureShown = true; // the pixmap always holds the picture
     draw (backgroundPixmap);
+    pictureShown = vst2_pictures::isPictureDue (picture, std::chrono::steady_clock::now() - openedAt);
 
+    // Until the picture is due, the window's background is plain.
     XSetWindowAttributes attributes{};
     attributes.background_pixmap = backgroundPixmap;
+    attributes.background_pixel = allocateColour (picture.background);
     attributes.border_pixel = 0;
     attributes.colormap = colormap;
     attributes.event_mask = ExposureMask | StructureNotifyMask;
 
     window = XCreateWindow (display, parentWindow, 0, 0, width, height, 0, depth, InputOutput, (Visual*) visual,
-                            CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attributes);
+                            (pictureShown ? CWBackPixmap : CWBackPixel) | CWBorderPixel | CWColormap | CWEventMask,
+                            &attributes);
     XMapWindow (display, window);
     draw (window);
     XSync (display, False);
@@ -163,6 +168,9 @@ void X11PictureWindow::draw (unsigned long drawable)
 {
     XSetForeground (display, gc, allocateColour (picture.background));
     XFillRectangle (display, drawable, gc, 0, 0, (unsigned int) picture.width, (unsigned int) picture.height);
+
+    if (! pictureShown)
+        return;
 
     if (picture.speckled)
         drawSpeckles (drawable);
@@ -208,6 +216,13 @@ void X11PictureWindow::idle()
 
         if (event.type == DestroyNotify && event.xdestroywindow.window == window)
             window = 0;
+    }
+
+    if (window != 0 && ! pictureShown
+        && vst2_pictures::isPictureDue (picture, std::chrono::steady_clock::now() - openedAt))
+    {
+        pictureShown = true;
+        XSetWindowBackgroundPixmap (display, window, backgroundPixmap);
     }
 
     if (window != 0)

@@ -2,6 +2,7 @@
 
 #include "PictureWindow.h"
 
+#include <chrono>
 #include <memory>
 
 struct _XDisplay;
@@ -40,5 +41,7 @@ private:
     int depth = 0;
     unsigned long colormap = 0, window = 0, backgroundPixmap = 0;
     ::_XGC* gc = nullptr;
+    const std::chrono::steady_clock::time_point openedAt = std::chrono::steady_clock::now();
+    bool pictureShown = false;
 };
 } // namespace kivrel_vst2

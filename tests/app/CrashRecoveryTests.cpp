@@ -137,7 +137,8 @@ TEST_P (CrashRecovery, ThePluginIsExcludedDuringTheRunAndTheToolGoesOnWithTheNex
     EXPECT_EQ (excludeList.loadFileAsString(), (c.oldMarker.isEmpty() ? c.crashingFile : c.oldMarker) + "\n");
     EXPECT_EQ (countCreations (report), c.oldMarker.isEmpty() ? 1 : 0) << "loaded again once excluded";
     EXPECT_TRUE (testing_support::pumpUntil ([this] { return ! marker.exists(); }));
-    EXPECT_EQ (testing_support::countWorkerProcesses(), 0);
+    EXPECT_TRUE (testing_support::pumpUntil ([this] { return testing_support::countWorkerProcesses (host) == 0; }))
+        << "a worker outlived the run";
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -197,7 +198,8 @@ TEST_F (ToolAndWorkers, AToolKilledWhileAWorkerShowsAnEditorTakesTheWorkerAlongA
 
     app.kill(); // as kill -9 does
     ASSERT_TRUE (app.waitForProcessToFinish (5000));
-    EXPECT_TRUE (testing_support::pumpUntil ([] { return testing_support::countWorkerProcesses() == 0; }, 5000))
+    EXPECT_TRUE (
+        testing_support::pumpUntil ([this] { return testing_support::countWorkerProcesses (host) == 0; }, 5000))
         << "a worker outlived its main process";
     EXPECT_TRUE (
         testing_support::pumpUntil ([this] { return x11.findWindowsByTitle ("Kivrel Test Painter").empty(); }));
@@ -213,16 +215,20 @@ TEST_F (ToolAndWorkers, AWorkerStartedWhileTheMainWindowRunsIsNotRefusedAndRepor
 {
     ASSERT_NO_FATAL_FAILURE (startApplication());
 
+    WorkerProtocol::Launch launch;
+    launch.hostDataFolder = host;
+    launch.jobFile = sandbox.getHome().getChildFile ("worker.job");
+    launch.mainProcessId = WorkerPlatform::getCurrentProcessId();
+
     WorkerProtocol::Job job;
-    job.hostDataFolder = host;
     job.presetFile = preset;
     job.thumbnailFile = host.getChildFile ("Images/Favorites/Direct.jpg");
-    job.parentProcessId = WorkerPlatform::getCurrentProcessId();
 
-    auto commandLine = WorkerProtocol::makeCommandLine (job);
+    auto commandLine = WorkerProtocol::makeCommandLine (launch);
     commandLine.insert (0, THUMBGEN_APP_PATH);
     juce::ChildProcess worker;
     ASSERT_TRUE (worker.start (commandLine, juce::ChildProcess::wantStdOut));
+    ASSERT_TRUE (WorkerProtocol::writeJobFile (job, launch.jobFile));
     const auto output = worker.readAllProcessOutput();
     ASSERT_TRUE (worker.waitForProcessToFinish (30000));
 

@@ -297,8 +297,9 @@ TEST_F (FullThumbnailFolder, EachThumbnailFailsTheRunCompletesAndTheToolStaysUp)
 
 TEST_F (LongRun, MakesAThumbnailForEachOfFiftyFavoritesOfTheVst3PainterWithoutCrashing)
 {
-    // About two seconds of render wait for each favorite.
-    ASSERT_TRUE (generate (painterFavorites * 4000))
+    // About two seconds of render wait for each favorite, and the start of its
+    // worker (a second or more in the sanitizer build).
+    ASSERT_TRUE (generate (painterFavorites * 6000))
         << (app.isRunning() ? "the run did not complete" : "the application ended during the run");
 
     const auto images = readFavoriteImages (fxFile);

@@ -6,7 +6,9 @@
 #include "support/OtherProcesses.h"
 #include "support/Sandbox.h"
 #include "support/SmallFileSystem.h"
+#include "support/ThumbnailPixels.h"
 #include "ui/MainComponent.h"
+#include "vst2/Vst2Pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -313,7 +315,8 @@ TEST_F (GenerationControlsTest, AnUnattendedRunOutlivesACrashingAndAHangingPlugi
     EXPECT_TRUE (logHasLine ("SKIPPED (excluded): " + crasher)) << "the second crasher favorite started a worker";
     EXPECT_EQ (host.getChildFile ("Plugin-Exclude-List.txt").loadFileAsString(), crasher + "\n" + hang + "\n");
     EXPECT_FALSE (host.getChildFile ("ThumbnailGenerator-Loading.txt").exists());
-    EXPECT_EQ (testing_support::countWorkerProcesses(), 0);
+    EXPECT_TRUE (testing_support::pumpUntil ([&] { return testing_support::countWorkerProcesses (host) == 0; }))
+        << "a worker outlived the run";
 
     const auto favorites = host.getChildFile ("FXFavorites.xml").loadFileAsString();
 
@@ -338,10 +341,10 @@ TEST_F (GenerationControlsTest, StopEndsTheWorkerAtOnceWithoutExcludingItsPlugin
 
     controls.generate->triggerClick();
     ASSERT_TRUE (testing_support::pumpUntil ([] { return testing_support::isWindowShown ("Painter"); }));
-    ASSERT_EQ (testing_support::countWorkerProcesses(), 1);
+    ASSERT_EQ (testing_support::countWorkerProcesses (host), 1);
 
     controls.stop->triggerClick();
-    EXPECT_TRUE (testing_support::pumpUntil ([] { return testing_support::countWorkerProcesses() == 0; }, 1000))
+    EXPECT_TRUE (testing_support::pumpUntil ([&] { return testing_support::countWorkerProcesses (host) == 0; }, 1000))
         << "the worker outlived the stop by a second";
     EXPECT_FALSE (host.getChildFile ("ThumbnailGenerator-Loading.txt").exists());
     EXPECT_FALSE (host.getChildFile ("Plugin-Exclude-List.txt").exists());
@@ -355,4 +358,70 @@ TEST_F (GenerationControlsTest, StopEndsTheWorkerAtOnceWithoutExcludingItsPlugin
 
     EXPECT_EQ (controls.status->getText(), "Complete! Success: 1, Failed: 0");
     EXPECT_TRUE (host.getChildFile ("Images/Favorites/Painter.jpg").existsAsFile());
+}
+
+TEST_F (GenerationControlsTest, AWindowKeptAboveTheEditorFailsItsFavoriteNamingItAndOneMovedAwayInTimeDoesNot)
+{
+    scanFavorites (
+        { writePreset ("Covered", TEST_PLUGIN_VST2_PATH), writePreset ("Uncovered", TEST_PLUGIN_VST2_PATH) });
+    const auto host = sandbox.getHostDataFolder();
+    std::unique_ptr<testing_support::CoveringWindow> covering;
+
+    // Kept above the first editor for the whole run of that favorite.
+    controls.generate->triggerClick();
+    ASSERT_TRUE (testing_support::pumpUntil ([] { return ! testing_support::findWindowBounds ("Covered").isEmpty(); }));
+    covering = std::make_unique<testing_support::CoveringWindow> ("Covering Window",
+                                                                  testing_support::findWindowBounds ("Covered"));
+    ASSERT_TRUE (testing_support::pumpUntil (
+        [&]
+        {
+            covering->raise();
+            return controls.status->getText().startsWith ("Processing: Uncovered");
+        },
+        30000));
+
+    // Over the second editor for its first second only.
+    ASSERT_TRUE (
+        testing_support::pumpUntil ([] { return ! testing_support::findWindowBounds ("Uncovered").isEmpty(); }));
+    covering = std::make_unique<testing_support::CoveringWindow> ("Covering Window",
+                                                                  testing_support::findWindowBounds ("Uncovered"));
+    testing_support::pumpUntil ([] { return false; }, 1000);
+    covering.reset();
+    ASSERT_TRUE (
+        testing_support::pumpUntil ([this] { return controls.status->getText().startsWith ("Complete!"); }, 30000));
+
+    EXPECT_EQ (controls.status->getText(), "Complete! Success: 1, Failed: 1");
+    EXPECT_TRUE (logHasLine ("FAILED: Covered - the editor window was covered by Covering Window"));
+    EXPECT_FALSE (host.getChildFile ("Images/Favorites/Covered.jpg").exists());
+    EXPECT_TRUE (host.getChildFile ("Images/Favorites/Uncovered.jpg").existsAsFile());
+    EXPECT_FALSE (host.getChildFile ("Plugin-Exclude-List.txt").exists())
+        << "a covered editor is not its plugin's fault";
+}
+
+TEST_F (GenerationControlsTest, AnEditorThatPaintsLateGivesItsPictureAndOneThatNeverPaintsFailsItsFavorite)
+{
+    scanFavorites (
+        { writePreset ("Late", TEST_PLUGIN_LATE_PAINTER_PATH), writePreset ("Blank", TEST_PLUGIN_BLANK_PATH) });
+    const auto host = sandbox.getHostDataFolder();
+
+    controls.generate->triggerClick();
+    ASSERT_TRUE (
+        testing_support::pumpUntil ([this] { return controls.status->getText().startsWith ("Complete!"); }, 60000));
+
+    EXPECT_EQ (controls.status->getText(), "Complete! Success: 1, Failed: 1");
+    const auto blankSeconds =
+        (RunTiming::renderTicks * RunTiming::renderTickIntervalMs) / 1000 + RunTiming::blankRetryLimitSeconds;
+    EXPECT_TRUE (
+        logHasLine ("FAILED: Blank - the editor showed nothing for " + juce::String (blankSeconds) + " seconds"));
+    EXPECT_FALSE (host.getChildFile ("Images/Favorites/Blank.jpg").exists());
+
+    // The late editor's picture, not its plain background: its blocks are there.
+    const auto thumbnail = juce::ImageFileFormat::loadFrom (host.getChildFile ("Images/Favorites/Late.jpg"));
+    ASSERT_TRUE (thumbnail.isValid());
+    const auto& picture = vst2_pictures::testLatePainter;
+
+    for (const auto& rect : picture.rects)
+        testing_support::expectColourNear (
+            testing_support::pixelAtEditorPoint (thumbnail, picture.width, rect.x + rect.w / 2, rect.y + rect.h / 2),
+            0xff000000u | rect.rgb, "a block of the late picture");
 }

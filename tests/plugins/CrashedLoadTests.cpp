@@ -1,7 +1,9 @@
 // A plugin that brings the process down while it loads is never loaded again:
-// the crash marker that it leaves behind puts it on the exclude list.
+// the crash marker that it leaves behind puts it on the exclude list (the main
+// process does that for the worker that ended), which the next loader reads.
 
 #include "ResolutionTestSupport.h"
+#include "plugins/ExcludeList.h"
 #include "support/Sandbox.h"
 #include "testplugins/ScopedPluginReport.h"
 
@@ -45,15 +47,21 @@ TEST (CrashedLoad, ThePluginThatKilledTheLoadIsExcludedByTheNextLoaderAndRefused
     // Without the marker, the next loader would load the crasher into this process.
     ASSERT_EQ (testing_support::readBytes (markerFile()).toString(), crasherPath);
 
+    juce::StringArray listLines;
+    ExcludeList list ([&listLines] (const juce::String& line) { listLines.add (line); });
+    list.load();
+    list.addCrashedPlugin();
+    EXPECT_EQ (listLines, juce::StringArray ("Detected crashed plugin from previous session: " + crasherPath,
+                                             "Added to exclude list: " + crasherPath));
+
     PluginLoader nextLoader;
     MarkedLog log;
     log.connect (nextLoader);
 
     const auto outcome = load (nextLoader, crasherPath, "Kivrel Test Crasher", false);
 
-    EXPECT_EQ (log.lines,
-               juce::StringArray ("Detected crashed plugin from previous session: " + crasherPath,
-                                  "Added to exclude list: " + crasherPath, "SKIPPED (excluded): " + crasherPath));
+    EXPECT_EQ (log.lines, juce::StringArray ("Loaded 1 excluded plugins from: " + excludeListFile().getFullPathName(),
+                                             "SKIPPED (excluded): " + crasherPath));
     EXPECT_EQ (log.markers.strings.getLast(), noMarker);
     EXPECT_EQ (testing_support::readBytes (excludeListFile()).toString(), crasherPath + "\n");
     EXPECT_EQ (outcome.calls, 1);

@@ -132,7 +132,7 @@ TEST (PluginLoaderLifecycle, StartsWithNothingLoadedAndLoadsAt44100HzInBlocksOf5
     EXPECT_EQ (PluginLoader::blockSize, 512);
 }
 
-TEST (PluginLoaderLifecycle, StartUpWaitsForTheOwnerAndLogsCacheThenExcludeListThenCrashMarker)
+TEST (PluginLoaderLifecycle, StartUpWaitsForTheOwnerLogsCacheThenExcludeListAndLeavesTheCrashMarkerAlone)
 {
     testing_support::Sandbox sandbox;
     writeCacheFile (
@@ -151,22 +151,18 @@ TEST (PluginLoaderLifecycle, StartUpWaitsForTheOwnerAndLogsCacheThenExcludeListT
     loader.runStartupSteps();
 
     EXPECT_EQ (log.lines, juce::StringArray ("Loaded plugin cache: 2 plugins",
-                                             "Loaded 2 excluded plugins from: " + listFile.getFullPathName(),
-                                             "Detected crashed plugin from previous session: /p/Crashed.so",
-                                             "Added to exclude list: /p/Crashed.so"));
-    EXPECT_EQ (listFile.loadFileAsString(), "/p/Old.so\n/p/Older.so\n/p/Crashed.so\n");
-    EXPECT_FALSE (markerFile().exists());
+                                             "Loaded 2 excluded plugins from: " + listFile.getFullPathName()));
+    EXPECT_EQ (listFile.loadFileAsString(), "/p/Old.so\n/p/Older.so\n");
+    EXPECT_EQ (markerFile().loadFileAsString(), "/p/Crashed.so") << "the marker may be another worker's";
 
     // Later calls do nothing, even when the files have changed.
-    sandbox.writeFile (".config/Kivrel/Host/ThumbnailGenerator-Loading.txt", "/p/Another.so");
     listFile.deleteFile();
     loader.runStartupSteps();
 
-    EXPECT_EQ (log.lines.size(), 4);
-    EXPECT_TRUE (markerFile().existsAsFile());
+    EXPECT_EQ (log.lines.size(), 2);
 
     // The entries and the cache read at start-up stay.
-    for (const auto* path : { "/p/Old.so", "/p/Older.so", "/p/Crashed.so" })
+    for (const auto* path : { "/p/Old.so", "/p/Older.so" })
         EXPECT_EQ (loadError (loader, path), excludedError) << path;
 
     EXPECT_NE (loadError (loader, {}, "Beta"), "loaded");
@@ -178,11 +174,10 @@ TEST (PluginLoaderLifecycle, StartUpWithoutALogCallbackStillReadsEverything)
 {
     testing_support::Sandbox sandbox;
     writeCacheFile ({ makeDescription ("Alpha", "VST3", "/p/Alpha.vst3", 1) });
-    sandbox.writeFile (".config/Kivrel/Host/ThumbnailGenerator-Loading.txt", "/p/Alpha.vst3");
+    sandbox.writeFile (".config/Kivrel/Host/Plugin-Exclude-List.txt", "/p/Alpha.vst3\n");
 
     PluginLoader loader;
     loader.runStartupSteps();
-    EXPECT_FALSE (markerFile().exists());
 
     // The name is found in the cache, and its file is refused as excluded.
     LogRecorder log;

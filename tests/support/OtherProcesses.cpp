@@ -9,6 +9,9 @@
 #else
 #include "support/X11Windows.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #include <fstream>
 #include <string>
 #endif
@@ -25,7 +28,7 @@ bool isWindowShown (const juce::String& title)
 #endif
 }
 
-int countWorkerProcesses()
+int countWorkerProcesses (const juce::File& hostDataFolder)
 {
     int count = 0;
 
@@ -33,6 +36,7 @@ int countWorkerProcesses()
     // The tests run in their own executables, so every process of the tool's
     // executable that a test did not start as its main window is a worker;
     // the tests that count them start none.
+    juce::ignoreUnused (hostDataFolder);
     const auto snapshot = CreateToolhelp32Snapshot (TH32CS_SNAPPROCESS, 0);
 
     if (snapshot == INVALID_HANDLE_VALUE)
@@ -47,22 +51,124 @@ int countWorkerProcesses()
 
     CloseHandle (snapshot);
 #else
-    // Every process's arguments, NUL-separated; a worker's first is the token.
+    // Every process's arguments, NUL-separated: a worker's first is the token,
+    // its second the host data folder.
     // (The files of /proc tell no size, so JUCE would read none of them.)
-    for (const auto& folder : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+    for (const auto& process : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
     {
-        if (! folder.getFileName().containsOnly ("0123456789"))
+        if (! process.getFileName().containsOnly ("0123456789"))
             continue;
 
-        std::ifstream stream (folder.getChildFile ("cmdline").getFullPathName().toStdString(), std::ios::binary);
-        std::string program, firstArgument;
+        std::ifstream stream (process.getChildFile ("cmdline").getFullPathName().toStdString(), std::ios::binary);
+        std::string program, token, folder;
 
-        if (std::getline (stream, program, '\0') && std::getline (stream, firstArgument, '\0')
-            && firstArgument == WorkerProtocol::commandLineToken)
+        if (std::getline (stream, program, '\0') && std::getline (stream, token, '\0')
+            && std::getline (stream, folder, '\0') && token == WorkerProtocol::commandLineToken
+            && juce::File (juce::String::fromUTF8 (folder.data(), (int) folder.size())) == hostDataFolder)
             ++count;
     }
 #endif
 
     return count;
 }
+juce::Rectangle<int> findWindowBounds (const juce::String& title)
+{
+#if JUCE_WINDOWS
+    RECT bounds{};
+    const auto window = FindWindowW (nullptr, title.toWideCharPointer());
+
+    if (window == nullptr || ! IsWindowVisible (window) || ! GetWindowRect (window, &bounds))
+        return {};
+
+    return { (int) bounds.left, (int) bounds.top, (int) (bounds.right - bounds.left),
+             (int) (bounds.bottom - bounds.top) };
+#else
+    const X11Windows x11;
+    const auto windows = x11.findWindowsByTitle (title);
+    return windows.empty() ? juce::Rectangle<int>() : x11.getScreenBounds (windows.front());
+#endif
+}
+
+#if JUCE_WINDOWS
+struct CoveringWindow::Native
+{
+    HWND window = nullptr;
+};
+
+CoveringWindow::CoveringWindow (const juce::String& title, juce::Rectangle<int> bounds)
+    : native (std::make_unique<Native>())
+{
+    native->window = CreateWindowExW (WS_EX_TOPMOST | WS_EX_TOOLWINDOW, L"STATIC", title.toWideCharPointer(),
+                                      WS_POPUP | WS_VISIBLE | WS_BORDER, bounds.getX(), bounds.getY(),
+                                      bounds.getWidth(), bounds.getHeight(), nullptr, nullptr, nullptr, nullptr);
+    raise();
+}
+
+CoveringWindow::~CoveringWindow()
+{
+    if (native->window != nullptr)
+        DestroyWindow (native->window);
+}
+
+void CoveringWindow::raise()
+{
+    if (native->window != nullptr)
+        SetWindowPos (native->window, HWND_TOPMOST, 0, 0, 0, 0,
+                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}
+#else
+struct CoveringWindow::Native
+{
+    ::Display* display = nullptr;
+    ::Window window = 0;
+};
+
+CoveringWindow::CoveringWindow (const juce::String& title, juce::Rectangle<int> bounds)
+    : native (std::make_unique<Native>())
+{
+    native->display = XOpenDisplay (nullptr);
+
+    if (native->display == nullptr)
+        return;
+
+    const auto screen = DefaultScreen (native->display);
+    native->window =
+        XCreateSimpleWindow (native->display, RootWindow (native->display, screen), bounds.getX(), bounds.getY(),
+                             (unsigned int) bounds.getWidth(), (unsigned int) bounds.getHeight(), 0, 0,
+                             WhitePixel (native->display, screen));
+    XStoreName (native->display, native->window, title.toRawUTF8());
+
+    // Placed where asked, as a window manager would leave a window the user placed.
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize;
+    hints.x = bounds.getX();
+    hints.y = bounds.getY();
+    hints.width = bounds.getWidth();
+    hints.height = bounds.getHeight();
+    XSetWMNormalHints (native->display, native->window, &hints);
+
+    XMapRaised (native->display, native->window);
+    XSync (native->display, False);
+}
+
+CoveringWindow::~CoveringWindow()
+{
+    if (native->display == nullptr)
+        return;
+
+    if (native->window != 0)
+        XDestroyWindow (native->display, native->window);
+
+    XCloseDisplay (native->display);
+}
+
+void CoveringWindow::raise()
+{
+    if (native->display != nullptr && native->window != 0)
+    {
+        XRaiseWindow (native->display, native->window);
+        XSync (native->display, False);
+    }
+}
+#endif
 } // namespace testing_support

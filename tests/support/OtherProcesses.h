@@ -1,9 +1,12 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <memory>
 
 /** What other processes show and run: the windows of a run's worker, which
-    shows each plugin's editor, and the workers themselves.
+    shows each plugin's editor, the workers themselves, and windows that stand
+    in for other applications'.
 */
 namespace testing_support
 {
@@ -13,6 +16,33 @@ namespace testing_support
 */
 bool isWindowShown (const juce::String& title);
 
-/** How many worker processes of the tool run on this machine now. */
-int countWorkerProcesses();
+/** How many worker processes of the tool run now for the given host data
+    folder (on Windows, where other processes' arguments cannot be read: how
+    many run at all).
+*/
+int countWorkerProcesses (const juce::File& hostDataFolder);
+
+/** The on-screen rectangle of the shown top-level window with exactly this
+    title, frame included; empty when there is none.
+*/
+juce::Rectangle<int> findWindowBounds (const juce::String& title);
+
+/** A plain top-level window of the test's own, standing in for another
+    application's window that the user keeps above the others.
+*/
+class CoveringWindow final
+{
+public:
+    CoveringWindow (const juce::String& title, juce::Rectangle<int> bounds);
+    ~CoveringWindow();
+
+    /** Puts it above every other window again, as the user would. */
+    void raise();
+
+private:
+    struct Native;
+    std::unique_ptr<Native> native;
+
+    JUCE_DECLARE_NON_COPYABLE (CoveringWindow)
+};
 } // namespace testing_support
