@@ -21,7 +21,7 @@
     the plugin and each step in which the plugin's code runs, and last the
     outcome. onFinished is called once, after the outcome, when the plugin has
     been released. Each step of plugin code is watched: a step that does not
-    return within the job's limit makes the watchdog write a hang report to
+    return within the limit given at construction makes the watchdog write a hang report to
     standard output and end the process, leaving the crash marker.
 
     Message thread only. Destroying it ends the work: the window closes and the
