@@ -358,10 +358,7 @@ TEST_F (EditorPlacement, LargeEditorsRenderClearOfTheButtonsAndStatusLinesWholly
 
     const auto& picture = vst2_pictures::testWide;
 
-    for (const auto& rect : picture.rects)
-        testing_support::expectColourNear (
-            testing_support::pixelAtEditorPoint (thumbnail, picture.width, rect.x + rect.w / 2, rect.y + rect.h / 2),
-            0xff000000u | rect.rgb, "a block's centre");
+    testing_support::expectVst2Blocks (thumbnail, picture, "a block's centre");
 
     testing_support::expectColourNear (testing_support::pixelAtEditorPoint (thumbnail, picture.width, 500, 250),
                                        0xff000000u | picture.background, "the background between the blocks");

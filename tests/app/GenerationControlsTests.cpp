@@ -418,10 +418,5 @@ TEST_F (GenerationControlsTest, AnEditorThatPaintsLateGivesItsPictureAndOneThatN
     // The late editor's picture, not its plain background: its blocks are there.
     const auto thumbnail = juce::ImageFileFormat::loadFrom (host.getChildFile ("Images/Favorites/Late.jpg"));
     ASSERT_TRUE (thumbnail.isValid());
-    const auto& picture = vst2_pictures::testLatePainter;
-
-    for (const auto& rect : picture.rects)
-        testing_support::expectColourNear (
-            testing_support::pixelAtEditorPoint (thumbnail, picture.width, rect.x + rect.w / 2, rect.y + rect.h / 2),
-            0xff000000u | rect.rgb, "a block of the late picture");
+    testing_support::expectVst2Blocks (thumbnail, vst2_pictures::testLatePainter, "a block of the late picture");
 }

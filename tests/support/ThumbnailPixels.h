@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vst2/Vst2Pictures.h"
+
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
 
@@ -25,5 +27,14 @@ inline void expectColourNear (juce::Colour actual, juce::uint32 expectedArgb, co
     EXPECT_NEAR (actual.getRed(), expected.getRed(), thumbnailColourTolerance) << what;
     EXPECT_NEAR (actual.getGreen(), expected.getGreen(), thumbnailColourTolerance) << what;
     EXPECT_NEAR (actual.getBlue(), expected.getBlue(), thumbnailColourTolerance) << what;
+}
+
+/** Each block of a VST2 test plugin's picture shows its colour at its centre. */
+inline void expectVst2Blocks (const juce::Image& thumbnail, const vst2_pictures::Picture& picture,
+                              const juce::String& what)
+{
+    for (const auto& rect : picture.rects)
+        expectColourNear (pixelAtEditorPoint (thumbnail, picture.width, rect.x + rect.w / 2, rect.y + rect.h / 2),
+                          0xff000000u | rect.rgb, what);
 }
 } // namespace testing_support

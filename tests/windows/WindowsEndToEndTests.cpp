@@ -65,9 +65,7 @@ void expectVst2Picture (const juce::Image& thumbnail, const vst2_pictures::Pictu
     expectColourNear (pixelAtEditorPoint (thumbnail, picture.width, 5, 5), 0xff000000u | picture.background,
                       what + ": background");
 
-    for (const auto& rect : picture.rects)
-        expectColourNear (pixelAtEditorPoint (thumbnail, picture.width, rect.x + rect.w / 2, rect.y + rect.h / 2),
-                          0xff000000u | rect.rgb, what + ": rectangle");
+    testing_support::expectVst2Blocks (thumbnail, picture, what + ": rectangle");
 }
 
 void expectPainterPicture (const juce::Image& thumbnail, juce::uint32 bandColour, const juce::String& what)
@@ -267,6 +265,9 @@ TEST_F (WindowsEndToEnd, APluginThatCrashesItsWorkerIsExcludedDuringTheRunAndThe
     EXPECT_TRUE (app.isRunning()) << "the crash brought the tool down";
     EXPECT_TRUE (testing_support::pumpUntil ([&] { return ! marker.exists(); }, 20000));
     EXPECT_TRUE (testing_support::pumpUntil (
-        [&] { return juce::StringArray::fromLines (excludeList.loadFileAsString().trim()) == juce::StringArray (crasherPath); },
+        [&] {
+            return juce::StringArray::fromLines (excludeList.loadFileAsString().trim())
+                   == juce::StringArray (crasherPath);
+        },
         20000));
 }
