@@ -4,6 +4,8 @@
 #include "WorkerPlatform.h"
 #include "host/HostDataFolder.h"
 
+#include <utility>
+
 namespace
 {
 using Report = WorkerProtocol::Report;
@@ -96,15 +98,15 @@ void ProcessingQueue::stop()
 void ProcessingQueue::endWorker()
 {
     stopTimer();
-    spareWorker.reset();    // it has no job yet: nothing of it stays
-    retiringWorker.reset(); // it has said how its favorite went
+    spareWorker = {};    // it has no job yet: nothing of it stays
+    retiringWorker = {}; // it has said how its favorite went
 
-    if (worker == nullptr)
+    if (worker.process == nullptr)
         return;
 
     // Ended at once: whatever it was doing is dropped, and what an ended
     // worker leaves behind goes with it. Its plugin is not to blame.
-    worker.reset();
+    worker = {};
     HostDataFolder::getCrashMarkerFile().deleteFile();
     getPartialThumbnailFile (workerThumbnail).deleteFile();
 
@@ -201,7 +203,7 @@ void ProcessingQueue::processNext()
         startWorker (makeThumbnailFile (currentPreset.presetName), false);
 }
 
-std::unique_ptr<WorkerProcess> ProcessingQueue::makeWorker()
+ProcessingQueue::WorkerSlot ProcessingQueue::makeWorker()
 {
     const auto number = ++lastWorkerNumber;
 
@@ -211,20 +213,23 @@ std::unique_ptr<WorkerProcess> ProcessingQueue::makeWorker()
         HostDataFolder::get(), (int) pluginResponseLimit.count(),
         [this, number] (const Report& report)
         {
-            if (number == workerNumber)
+            if (number == worker.number)
                 handleReport (report);
         },
         [this, number]
         {
-            if (number == workerNumber)
+            if (number == worker.number)
                 handleWorkerEnded();
-            else if (number == spareWorkerNumber)
-                spareWorker.reset();
-            else if (number == retiringWorkerNumber)
-                retiringWorker.reset();
+            else if (number == spareWorker.number)
+                spareWorker = {};
+            else if (number == retiringWorker.number)
+                retiringWorker = {};
         });
 
-    return made->hasStarted() ? std::move (made) : nullptr;
+    if (! made->hasStarted())
+        return {};
+
+    return { std::move (made), number };
 }
 
 void ProcessingQueue::startWorker (const juce::File& thumbnailFile, bool regeneratesMissingImage)
@@ -246,22 +251,11 @@ void ProcessingQueue::startWorker (const juce::File& thumbnailFile, bool regener
 
     WorkerPlatform::allowWorkersToComeToTheFront();
 
-    if (spareWorker != nullptr)
-    {
-        worker = std::move (spareWorker);
-        workerNumber = spareWorkerNumber;
-    }
-    else
-    {
-        worker = makeWorker();
-        workerNumber = lastWorkerNumber;
-    }
+    worker = spareWorker.process != nullptr ? std::exchange (spareWorker, {}) : makeWorker();
 
-    spareWorkerNumber = 0;
-
-    if (worker == nullptr || ! worker->assign (job))
+    if (worker.process == nullptr || ! worker.process->assign (job))
     {
-        worker.reset();
+        worker = {};
         const auto executable = WorkerProcess::getExecutable().getFullPathName();
         log ("ERROR: Could not start the worker process: " + executable);
         finishCurrent (false, "Could not start the worker process: " + executable, {});
@@ -273,10 +267,7 @@ void ProcessingQueue::startWorker (const juce::File& thumbnailFile, bool regener
 
     // The next favorite's worker starts while this one renders.
     if (currentIndex + 1 < (int) entries.size())
-    {
         spareWorker = makeWorker();
-        spareWorkerNumber = lastWorkerNumber;
-    }
 }
 
 void ProcessingQueue::handleReport (const Report& report)
@@ -310,14 +301,12 @@ void ProcessingQueue::handleReport (const Report& report)
 
 void ProcessingQueue::finishWithOutcome (const Report& outcome)
 {
-    if (phase != Phase::waitingForResult || worker == nullptr)
+    if (phase != Phase::waitingForResult || worker.process == nullptr)
         return;
 
     // The worker has released its plugin and now quits; it is not waited for.
     stopTimer();
-    retiringWorker = std::move (worker);
-    retiringWorkerNumber = workerNumber;
-    workerNumber = 0;
+    retiringWorker = std::exchange (worker, {});
 
     if (outcome.kind == Report::Kind::succeeded)
         finishCurrent (true, {}, outcome.text);
@@ -334,7 +323,7 @@ void ProcessingQueue::timerCallback()
         return;
     }
 
-    if (phase != Phase::waitingForResult || worker == nullptr)
+    if (phase != Phase::waitingForResult || worker.process == nullptr)
         return;
 
     // A worker whose watchdog could not end it (stuck where no thread runs)
@@ -344,7 +333,7 @@ void ProcessingQueue::timerCallback()
     if (silence.inSeconds() > (double) (pluginResponseLimit.count() + silenceGraceSeconds))
     {
         workerState.hung = true;
-        worker->kill();
+        worker.process->kill();
     }
 }
 
@@ -365,15 +354,14 @@ juce::String ProcessingQueue::excludeFailedPlugin()
 
 void ProcessingQueue::handleWorkerEnded()
 {
-    if (phase != Phase::waitingForResult || worker == nullptr)
+    if (phase != Phase::waitingForResult || worker.process == nullptr)
         return;
 
     stopTimer();
 
     // Its output has closed; one that a crash left half-alive is ended now.
-    worker->waitForEnd (1000);
-    worker.reset();
-    workerNumber = 0;
+    worker.process->waitForEnd (1000);
+    worker = {};
 
     const auto markerLeft = HostDataFolder::getCrashMarkerFile().existsAsFile();
 

@@ -129,9 +129,18 @@ private:
         juce::Time lastHeard;
     };
 
+    /** A worker process and the number that its callbacks carry, so that they
+        reach the queue only while the worker holds the same place.
+    */
+    struct WorkerSlot
+    {
+        std::unique_ptr<WorkerProcess> process;
+        int number = 0;
+    };
+
     void processNext();
     void startWorker (const juce::File& thumbnailFile, bool regeneratesMissingImage);
-    std::unique_ptr<WorkerProcess> makeWorker();
+    WorkerSlot makeWorker();
     void handleReport (const WorkerProtocol::Report& report);
     void handleWorkerEnded();
     void finishWithOutcome (const WorkerProtocol::Report& outcome);
@@ -163,9 +172,8 @@ private:
     // The current favorite's worker; the one started ahead for the next
     // favorite while this one renders, so that a worker's start costs the run
     // no time; and the one that has reported its favorite and is quitting.
-    // Each has a number that its callbacks carry.
-    std::unique_ptr<WorkerProcess> worker, spareWorker, retiringWorker;
-    int workerNumber = 0, spareWorkerNumber = 0, retiringWorkerNumber = 0, lastWorkerNumber = 0;
+    WorkerSlot worker, spareWorker, retiringWorker;
+    int lastWorkerNumber = 0;
     WorkerState workerState;
     juce::File workerThumbnail; // the file the worker was asked to write
     bool workerThumbnailExisted = false;
