@@ -39,6 +39,11 @@ juce::File HostDataFolder::getExcludeListFile()
     return get().getChildFile ("Plugin-Exclude-List.txt");
 }
 
+juce::File HostDataFolder::getExclusionRecordsFile()
+{
+    return get().getChildFile ("ThumbnailGenerator-Exclusions.txt");
+}
+
 juce::File HostDataFolder::getCrashMarkerFile()
 {
     return get().getChildFile ("ThumbnailGenerator-Loading.txt");

@@ -23,6 +23,11 @@ public:
     /** The plugins that are never loaded, one file path (or name) per line. */
     static juce::File getExcludeListFile();
 
+    /** Why this tool added each of the exclude list's entries that it added
+        (ExclusionRecords); the tool's own file.
+    */
+    static juce::File getExclusionRecordsFile();
+
     /** Names the plugin whose code is running while it is in place. */
     static juce::File getCrashMarkerFile();
 

@@ -1,6 +1,9 @@
 #include "ExcludeList.h"
 
 #include "host/HostDataFolder.h"
+#include "host/TextFiles.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -9,40 +12,17 @@ namespace
 */
 constexpr int maxCrashMarkerBytes = 32768;
 
-/** The text of bytes read from a file, with every character in its shortest
-    UTF-8 form. JUCE keeps a character written in a longer ("overlong") form as
-    the bytes it was given but measures the string by the shortest forms, so a
-    later copy of part of it would write past the end of the copy.
-*/
-juce::String decodeText (const juce::MemoryBlock& bytes)
-{
-    // JUCE reads the byte after the data when nothing follows a byte-order
-    // mark: the copy given to it ends with a NUL that is not part of the text.
-    juce::MemoryBlock terminated (bytes);
-    terminated.append ("", 1);
-
-    const auto asRead = juce::String::createStringFromData (terminated.getData(), (int) bytes.getSize());
-    return juce::String (asRead.toUTF32());
-}
-
 /** The crash marker's first line, trimmed; sets restIgnored when the marker held
     anything besides (more lines, or more than maxCrashMarkerBytes).
 */
 juce::String readCrashMarkerEntry (const juce::File& marker, bool& restIgnored)
 {
-    restIgnored = false;
-    juce::FileInputStream stream (marker);
-
-    if (! stream.openedOk())
-        return {};
-
-    juce::MemoryBlock bytes;
-    stream.readIntoMemoryBlock (bytes, maxCrashMarkerBytes);
-    const auto text = decodeText (bytes);
+    bool wholeFileRead = true;
+    const auto text = TextFiles::read (marker, maxCrashMarkerBytes, &wholeFileRead);
     const auto lineEnd = text.indexOfAnyOf ("\r\n");
     const auto firstLine = lineEnd >= 0 ? text.substring (0, lineEnd) : text;
 
-    restIgnored = (lineEnd >= 0 && text.substring (lineEnd).trim().isNotEmpty()) || ! stream.isExhausted();
+    restIgnored = (lineEnd >= 0 && text.substring (lineEnd).trim().isNotEmpty()) || ! wholeFileRead;
     return firstLine.trim();
 }
 
@@ -53,7 +33,7 @@ juce::StringArray readNonBlankLines (const juce::File& file)
     file.loadFileAsData (bytes);
 
     juce::StringArray lines;
-    lines.addLines (decodeText (bytes));
+    lines.addLines (TextFiles::decode (bytes));
 
     juce::StringArray result;
 
@@ -117,10 +97,15 @@ juce::String ExcludeList::takeCrashMarkerEntry()
 
 void ExcludeList::addCrashedPlugin()
 {
+    // The marker was written as the plugin's load began: the nearest time
+    // known of the end that it tells of.
+    const auto markerTime = HostDataFolder::getCrashMarkerFile().getLastModificationTime();
+
     if (const auto crashed = takeCrashMarkerEntry(); crashed.isNotEmpty())
     {
         log ("Detected crashed plugin from previous session: " + crashed);
-        add (crashed);
+        add (crashed, {}, "the tool ended while it ran",
+             markerTime.toMilliseconds() > 0 ? markerTime : juce::Time::getCurrentTime());
     }
 }
 
@@ -133,7 +118,8 @@ bool ExcludeList::contains (const juce::String& candidate) const
     return false;
 }
 
-void ExcludeList::add (const juce::String& entry)
+void ExcludeList::add (const juce::String& entry, const juce::String& pluginName, const juce::String& reason,
+                       juce::Time date)
 {
     if (contains (entry))
         return;
@@ -141,28 +127,88 @@ void ExcludeList::add (const juce::String& entry)
     entries.add (entry);
 
     const auto listFile = HostDataFolder::getExcludeListFile();
-    listFile.getParentDirectory().createDirectory();
 
-    // A folder in the list's place is never replaced by the list (some file
-    // systems would let a replacement take the folder and its contents).
-    if (listFile.isDirectory())
+    // Built from the file as it is now, so that entries added by hand since
+    // start-up survive the rewrite.
+    auto lines = listFile.existsAsFile() ? readNonBlankLines (listFile) : juce::StringArray();
+    lines.add (entry);
+
+    if (! writeList (lines))
     {
         log ("ERROR: Failed to write to exclude list file: " + listFile.getFullPathName());
         return;
     }
 
-    // Built from the file as it is now, so that entries added by hand since
-    // start-up survive the rewrite.
+    log ("Added to exclude list: " + entry);
+
+    const auto recordsFile = HostDataFolder::getExclusionRecordsFile();
+    auto records = ExclusionRecords::read (recordsFile);
+    records.erase (std::remove_if (records.begin(), records.end(),
+                                   [&] (const ExclusionRecord& r) { return r.entry.equalsIgnoreCase (entry); }),
+                   records.end());
+    records.push_back (ExclusionRecord::make (entry, pluginName, reason, date));
+
+    if (! ExclusionRecords::write (recordsFile, records))
+        log ("WARNING: Could not record why " + entry + " was excluded: " + recordsFile.getFullPathName());
+}
+
+juce::Result ExcludeList::remove (const juce::String& entry)
+{
+    const auto recordsFile = HostDataFolder::getExclusionRecordsFile();
+    auto records = ExclusionRecords::read (recordsFile);
+    const auto record = ExclusionRecords::find (records, entry);
+
+    if (! record.has_value())
+        return juce::Result::fail (entry + " was not excluded by this tool");
+
+    const auto listFile = HostDataFolder::getExcludeListFile();
+    auto lines = listFile.existsAsFile() ? readNonBlankLines (listFile) : juce::StringArray();
+    lines.removeString (record->entry);
+
+    if (! writeList (lines))
+    {
+        log ("ERROR: Failed to write to exclude list file: " + listFile.getFullPathName());
+        return juce::Result::fail ("Could not write the exclude list: " + listFile.getFullPathName());
+    }
+
+    entries.removeString (record->entry);
+    records.erase (std::remove (records.begin(), records.end(), *record), records.end());
+
+    log ("Removed from exclude list: " + record->entry);
+
+    if (! ExclusionRecords::write (recordsFile, records))
+        log ("WARNING: Could not update the record of exclusions: " + recordsFile.getFullPathName());
+
+    return juce::Result::ok();
+}
+
+std::vector<ExcludeList::Listing> ExcludeList::getListings() const
+{
+    const auto records = ExclusionRecords::read (HostDataFolder::getExclusionRecordsFile());
+
+    std::vector<Listing> listings;
+    listings.reserve ((size_t) entries.size());
+
+    for (const auto& entry : entries)
+        listings.push_back ({ entry, ExclusionRecords::find (records, entry) });
+
+    return listings;
+}
+
+bool ExcludeList::writeList (const juce::StringArray& lines) const
+{
+    const auto listFile = HostDataFolder::getExcludeListFile();
+    listFile.getParentDirectory().createDirectory();
+
+    // A folder in the list's place is never replaced by the list (some file
+    // systems would let a replacement take the folder and its contents).
+    if (listFile.isDirectory())
+        return false;
+
     juce::String text;
 
-    if (listFile.existsAsFile())
-        for (const auto& line : readNonBlankLines (listFile))
-            text << line << "\n";
+    for (const auto& line : lines)
+        text << line << "\n";
 
-    text << entry << "\n";
-
-    if (listFile.replaceWithText (text, false, false, "\n"))
-        log ("Added to exclude list: " + entry);
-    else
-        log ("ERROR: Failed to write to exclude list file: " + listFile.getFullPathName());
+    return listFile.replaceWithText (text, false, false, "\n");
 }

@@ -1,12 +1,18 @@
 #pragma once
 
+#include "ExclusionRecords.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 /** The host's exclude list (HostDataFolder::getExcludeListFile()): the plugin
     files, or names, that are never loaded, one per line, "#" for comments. It
     also turns the crash marker that an earlier run left behind into an entry.
+    For each entry it adds, it records why (ExclusionRecords), and only those
+    entries can be removed again.
 
     The files' paths are asked of HostDataFolder at each use. Message thread only.
 */
@@ -25,7 +31,8 @@ public:
     void load();
 
     /** Adds the first line of a crash marker left by an earlier run (trimmed,
-        from its first 32 KiB) as an entry, then deletes the marker. Does
+        from its first 32 KiB) as an entry, with the reason "the tool ended
+        while it ran" and the marker's time, then deletes the marker. Does
         nothing without a marker.
     */
     void addCrashedPlugin();
@@ -39,11 +46,31 @@ public:
     bool contains (const juce::String& entry) const;
 
     /** Adds an entry that is not yet there, in memory and to the file, which is
-        rewritten from its current lines with LF endings. A folder in the
+        rewritten from its current lines with LF endings, and records the
+        reason, the date and the plugin file's size and time. A folder in the
         file's place is never replaced; a failed write is logged and the entry
-        stays in memory.
+        stays in memory, unrecorded.
     */
-    void add (const juce::String& entry);
+    void add (const juce::String& entry, const juce::String& pluginName, const juce::String& reason,
+              juce::Time date = juce::Time::getCurrentTime());
+
+    /** Removes an entry that this tool added (one with a record): every line
+        of the file that is exactly that entry goes, and its record; comments
+        and every other line stay. Fails, with the reason, for an entry
+        without a record or when the file cannot be rewritten (then nothing
+        changes).
+    */
+    juce::Result remove (const juce::String& entry);
+
+    /** An entry as the user is shown it. */
+    struct Listing
+    {
+        juce::String entry;
+        std::optional<ExclusionRecord> record; // only for entries this tool added
+    };
+
+    /** Every entry, in order, with its record where the tool has one. */
+    std::vector<Listing> getListings() const;
 
     /** The entries, in the order read and added. */
     const juce::StringArray& getEntries() const noexcept
@@ -53,6 +80,9 @@ public:
 
 private:
     void log (const juce::String& line) const;
+
+    /** Writes the list file anew with these lines; false when that failed. */
+    bool writeList (const juce::StringArray& lines) const;
 
     std::function<void (const juce::String& line)> logLine;
     juce::StringArray entries;

@@ -337,7 +337,7 @@ void ProcessingQueue::timerCallback()
     }
 }
 
-juce::String ProcessingQueue::excludeFailedPlugin()
+juce::String ProcessingQueue::excludeFailedPlugin (const juce::String& reason)
 {
     // The crash marker names the file whose code ran; without one, the
     // plugin as the worker last named it.
@@ -347,7 +347,7 @@ juce::String ProcessingQueue::excludeFailedPlugin()
         entry = workerState.pluginFile;
 
     if (entry.isNotEmpty())
-        excludeList.add (entry);
+        excludeList.add (entry, workerState.pluginName, reason);
 
     return entry;
 }
@@ -376,14 +376,12 @@ void ProcessingQueue::handleWorkerEnded()
     }
 
     const auto step = workerState.step.isNotEmpty() ? workerState.step : juce::String ("running");
-    const auto name = workerState.pluginName;
-    const auto file = excludeFailedPlugin();
-
     const auto what =
         workerState.hung ? "did not respond for " + juce::String ((int) pluginResponseLimit.count()) + " seconds while "
                          : juce::String ("crashed while ");
+    const auto file = excludeFailedPlugin (what + step);
 
-    const auto reason = name + " (" + file + ") " + what + step + "; added to the exclude list";
+    const auto reason = workerState.pluginName + " (" + file + ") " + what + step + "; added to the exclude list";
     log ("ERROR: " + reason);
     finishCurrent (false, reason, {});
 }

@@ -86,6 +86,15 @@ public:
         return unsavedDocuments;
     }
 
+    /** The exclude list that runs consult and grow; the user may remove the
+        tool's own entries from it between and during runs (a favorite not
+        yet started then loads its plugin again).
+    */
+    ExcludeList& getExcludeList() noexcept
+    {
+        return excludeList;
+    }
+
     // The callbacks are set by the owner and all called on the message thread.
 
     /** A favorite is about to be processed: current counts from 1. */
@@ -146,7 +155,7 @@ private:
     void finishWithOutcome (const WorkerProtocol::Report& outcome);
     void timerCallback() override;
     void endWorker();
-    juce::String excludeFailedPlugin();
+    juce::String excludeFailedPlugin (const juce::String& reason);
     void finishCurrent (bool success, const juce::String& errorMessage, const juce::String& thumbnailPath);
     void complete();
     void saveDocument (FavoritesDocument& document);

@@ -55,8 +55,9 @@ MainComponent::MainComponent()
     progressBar.setName ("Progress");
     logDisplay.setName ("Log");
 
-    for (auto* control : std::initializer_list<juce::Component*>{
-             &scanButton, &generateButton, &stopButton, &statusLabel, &presetCountLabel, &progressBar, &logDisplay })
+    for (auto* control :
+         std::initializer_list<juce::Component*>{ &scanButton, &generateButton, &stopButton, &excludedPluginsButton,
+                                                  &statusLabel, &presetCountLabel, &progressBar, &logDisplay })
         addAndMakeVisible (control);
 
     logoImage = juce::ImageFileFormat::loadFrom (BinaryData::kivrellogo_png, (size_t) BinaryData::kivrellogo_pngSize);
@@ -64,6 +65,7 @@ MainComponent::MainComponent()
     scanButton.onClick = [this] { scanForPresets(); };
     generateButton.onClick = [this] { startThumbnailGeneration(); };
     stopButton.onClick = [this] { stopThumbnailGeneration(); };
+    excludedPluginsButton.onClick = [this] { showExcludedPlugins(); };
 
     generateButton.setEnabled (false);
     stopButton.setEnabled (false);
@@ -89,6 +91,15 @@ MainComponent::MainComponent()
 MainComponent::~MainComponent()
 {
     processingQueue.stop();
+    excludedPluginsWindow.reset(); // before the queue whose list it shows
+}
+
+void MainComponent::showExcludedPlugins()
+{
+    if (excludedPluginsWindow == nullptr)
+        excludedPluginsWindow = std::make_unique<ExcludedPluginsWindow> (processingQueue.getExcludeList());
+
+    excludedPluginsWindow->showOver (*this);
 }
 
 void MainComponent::paint (juce::Graphics& g)
@@ -125,6 +136,8 @@ void MainComponent::resized()
     generateButton.setBounds (row.removeFromLeft (140));
     row.removeFromLeft (10);
     stopButton.setBounds (row.removeFromLeft (80));
+    row.removeFromLeft (10);
+    excludedPluginsButton.setBounds (row.removeFromLeft (140));
 
     area.removeFromTop (10);
     presetCountLabel.setBounds (area.removeFromTop (25));
@@ -231,6 +244,10 @@ void MainComponent::connectProcessingQueue()
                     safeThis->appendLog ("SUCCESS: " + result.presetName + " -> " + result.thumbnailPath);
                 else
                     safeThis->appendLog ("FAILED: " + result.presetName + " - " + result.errorMessage);
+
+                // A failure may have excluded its plugin.
+                if (safeThis->excludedPluginsWindow != nullptr)
+                    safeThis->excludedPluginsWindow->refreshIfShown();
             });
     };
 

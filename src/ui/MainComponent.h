@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ExcludedPluginsWindow.h"
 #include "favorites/FavoritesDocument.h"
 #include "processing/ProcessingQueue.h"
 
@@ -7,8 +8,9 @@
 
 #include <vector>
 
-/** The whole user interface: three buttons, the count of favorites that need
-    thumbnails, a status line, a progress bar and the time-stamped log.
+/** The whole user interface: the buttons, the count of favorites that need
+    thumbnails, a status line, a progress bar and the time-stamped log; and the
+    window of excluded plugins that one of the buttons opens.
 */
 class MainComponent final : public juce::Component
 {
@@ -44,6 +46,7 @@ private:
     void startThumbnailGeneration();
     void stopThumbnailGeneration();
     void connectProcessingQueue();
+    void showExcludedPlugins();
 
     // Each control is named as it is shown (the buttons by their texts; the
     // labels, the progress bar and the log by what they hold), so that tools
@@ -51,6 +54,7 @@ private:
     juce::TextButton scanButton{ "Scan for Presets" };
     juce::TextButton generateButton{ "Generate Thumbnails" };
     juce::TextButton stopButton{ "Stop" };
+    juce::TextButton excludedPluginsButton{ "Excluded Plugins..." };
     juce::Label statusLabel;
     juce::Label presetCountLabel;
     double progress = 0.0;
@@ -61,6 +65,7 @@ private:
     FavoritesDocument instFavorites;
     std::vector<FavoriteEntry> presetsNeedingThumbnails;
     ProcessingQueue processingQueue;
+    std::unique_ptr<ExcludedPluginsWindow> excludedPluginsWindow; // made when first opened
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

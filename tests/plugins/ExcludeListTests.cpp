@@ -73,7 +73,8 @@ TEST_F (ExcludeListTest, ReadsTrimmedEntriesAndRewritesThemWithLfEndingsKeepingC
     EXPECT_EQ (rawText (listFile()), "/plugins/A.so\n# a comment\n/plugins/B.vst3\n/plugins/A.so\nname with # inside\n"
                                      "#indented comment\n/plugins/New.so\n");
     EXPECT_FALSE (markerFile().exists());
-    EXPECT_EQ (sandbox.getHostDataFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    // The list and the record of why the tool added its entry; no temporary file.
+    EXPECT_EQ (sandbox.getHostDataFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
 }
 
 TEST_F (ExcludeListTest, ARewriteKeepsEntriesAddedToTheFileSinceStartUpAndWritesUtf8WithoutAByteOrderMark)
@@ -85,7 +86,7 @@ TEST_F (ExcludeListTest, ARewriteKeepsEntriesAddedToTheFileSinceStartUpAndWrites
     EXPECT_EQ (list.getEntries(), juce::StringArray (utf8 ("/plugins/Ünïcode.so")));
 
     ASSERT_TRUE (listFile().replaceWithText (utf8 ("/plugins/Ünïcode.so\n/plugins/ByHand.so"), false, false, nullptr));
-    list.add ("/plugins/Later.so");
+    list.add ("/plugins/Later.so", "Later", "crashed while loading");
 
     EXPECT_EQ (log.lines[1], "Added to exclude list: /plugins/Later.so");
     const auto block = testing_support::readBytes (listFile());
@@ -266,7 +267,7 @@ TEST (ExcludeList, AListThatCannotBeWrittenIsReportedAndTheEntryStaysInMemory)
         ExcludeList caseList (caseLog.callback());
         caseList.load();
         caseList.addCrashedPlugin();
-        caseList.add ("/plugins/Crashy.so");
+        caseList.add ("/plugins/Crashy.so", "Crashy", "crashed while loading");
 
         EXPECT_EQ (caseLog.lines,
                    juce::StringArray ("ERROR: Failed to write to exclude list file: " + listFile().getFullPathName()));
@@ -275,7 +276,7 @@ TEST (ExcludeList, AListThatCannotBeWrittenIsReportedAndTheEntryStaysInMemory)
         EXPECT_FALSE (listFile().existsAsFile());
 
         // A second attempt finds the entry in memory and leaves the file alone.
-        caseList.add ("/plugins/Crashy.so");
+        caseList.add ("/plugins/Crashy.so", "Crashy", "crashed while loading");
         EXPECT_EQ (caseLog.lines.size(), 1);
     }
 }
@@ -326,4 +327,178 @@ TEST (ExcludeList, AListAndAMarkerHoldingOnlyAByteOrderMarkAreEmpty)
     EXPECT_TRUE (list.getEntries().isEmpty());
     EXPECT_TRUE (log.lines.isEmpty()) << log.lines.joinIntoString ("\n");
     EXPECT_FALSE (markerFile().exists());
+}
+
+namespace
+{
+juce::File recordsFile()
+{
+    return HostDataFolder::get().getChildFile ("ThumbnailGenerator-Exclusions.txt");
+}
+} // namespace
+
+TEST_F (ExcludeListTest, OnlyTheToolsOwnEntriesCanBeRemovedAndRemovalKeepsEveryOtherLine)
+{
+    writeRaw (listFile(), "# plugins that never load\r\n/plugins/ByHand.so\r\n\r\nLead Synth\r\n");
+    list.load();
+    list.add ("/plugins/Crashy.so", "Crashy", "crashed while opening its editor");
+    list.add ("/plugins/Hangs.so", "Hangs", "did not respond for 30 seconds while loading");
+    writeRaw (listFile(), rawText (listFile()) + "/plugins/Crashy.so.bak\n"); // added by hand since
+    log.lines.clear();
+
+    const struct
+    {
+        const char* entry;
+        bool removed;
+        const char* listAfter;
+    } cases[] = {
+        { "/plugins/ByHand.so", false,
+          "# plugins that never load\n/plugins/ByHand.so\nLead Synth\n/plugins/Crashy.so\n/plugins/Hangs.so\n"
+          "/plugins/Crashy.so.bak\n" },
+        { "Lead Synth", false, nullptr },
+        { "/plugins/Unlisted.so", false, nullptr },
+        { "/plugins/Crashy.so", true,
+          "# plugins that never load\n/plugins/ByHand.so\nLead Synth\n/plugins/Hangs.so\n/plugins/Crashy.so.bak\n" },
+        { "/plugins/Crashy.so", false, nullptr }, // its record went with it
+        { "/PLUGINS/hangs.so", true,
+          "# plugins that never load\n/plugins/ByHand.so\nLead Synth\n/plugins/Crashy.so.bak\n" },
+    };
+
+    auto expectedList = rawText (listFile());
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.entry);
+        const auto result = list.remove (c.entry);
+        EXPECT_EQ (result.wasOk(), c.removed) << result.getErrorMessage();
+
+        if (c.listAfter != nullptr)
+            expectedList = c.listAfter;
+
+        EXPECT_EQ (rawText (listFile()), expectedList);
+    }
+
+    EXPECT_EQ (log.lines, juce::StringArray ("Removed from exclude list: /plugins/Crashy.so",
+                                             "Removed from exclude list: /plugins/Hangs.so"));
+    EXPECT_EQ (list.getEntries(), juce::StringArray ("/plugins/ByHand.so", "Lead Synth"));
+    EXPECT_FALSE (list.contains ("/plugins/Crashy.so")) << "a run in this session loads it again";
+    EXPECT_TRUE (ExclusionRecords::read (recordsFile()).empty());
+}
+
+TEST_F (ExcludeListTest, EachEntryTheToolAddsIsListedWithItsReasonDateAndWhetherItsFileChangedSince)
+{
+    const auto plugin = sandbox.writeFile ("plugins/Crashy.so", "the plugin's code");
+    writeRaw (listFile(), "/plugins/ByHand.so\n");
+    writeRaw (markerFile(), plugin.getFullPathName());
+    const auto markerTime = juce::Time (2026, 0, 2, 3, 4, 5);
+    ASSERT_TRUE (markerFile().setLastModificationTime (markerTime));
+    startUp();
+
+    const auto before = juce::Time::getCurrentTime() - juce::RelativeTime::seconds (1);
+    list.add ("Lead Synth", "Lead Synth", "did not respond for 30 seconds while restoring its state");
+
+    const auto listings = list.getListings();
+    ASSERT_EQ (listings.size(), 3u);
+
+    EXPECT_EQ (listings[0].entry, "/plugins/ByHand.so");
+    EXPECT_FALSE (listings[0].record.has_value());
+
+    ASSERT_TRUE (listings[1].record.has_value());
+    EXPECT_EQ (listings[1].record->reason, "the tool ended while it ran");
+    EXPECT_EQ (listings[1].record->date.toMilliseconds() / 1000, markerTime.toMilliseconds() / 1000)
+        << "the marker's time, not the start-up's";
+    EXPECT_FALSE (listings[1].record->isPluginUpdatedSince());
+
+    ASSERT_TRUE (listings[2].record.has_value());
+    EXPECT_EQ (listings[2].record->pluginName, "Lead Synth");
+    EXPECT_EQ (listings[2].record->reason, "did not respond for 30 seconds while restoring its state");
+    EXPECT_GE (listings[2].record->date, before);
+    EXPECT_FALSE (listings[2].record->isPluginUpdatedSince()) << "a name has no file to change";
+
+    // An update of the plugin file: another size, or only another time.
+    ASSERT_TRUE (plugin.replaceWithText ("the plugin's new code"));
+    EXPECT_TRUE (list.getListings()[1].record->isPluginUpdatedSince());
+    ASSERT_TRUE (plugin.replaceWithText ("the plugin's code"));
+    ASSERT_TRUE (plugin.setLastModificationTime (juce::Time (2027, 0, 1, 0, 0)));
+    EXPECT_TRUE (list.getListings()[1].record->isPluginUpdatedSince());
+    ASSERT_TRUE (plugin.deleteFile());
+    EXPECT_TRUE (list.getListings()[1].record->isPluginUpdatedSince());
+}
+
+TEST (ExcludeList, ADamagedOrMissingRecordFileOnlyHidesReasonsAndNeverBlocksTheList)
+{
+    const struct
+    {
+        const char* description;
+        std::function<void()> damage;
+        bool keepsCrashyRecord;
+    } cases[] = {
+        { "no record file", [] { recordsFile().deleteFile(); }, false },
+        { "a folder in its place",
+          []
+          {
+              recordsFile().deleteFile();
+              writeRaw (recordsFile().getChildFile ("inside"), "x");
+          },
+          false },
+        { "bytes that are no text", [] { ASSERT_TRUE (recordsFile().replaceWithData ("\xff\xfe\x00\xd8\x01", 5)); },
+          false },
+        { "lines cut short, with bad escapes and bad numbers",
+          []
+          {
+              writeRaw (recordsFile(),
+                        rawText (recordsFile()) + "/plugins/ByHand.so\tByHand\tcrashed\t-\t12\n" // five fields
+                            + "/plugins/ByHand.so\tBy\\xHand\tcrashed\t-\t12\t0\n"               // unknown escape
+                            + "/plugins/ByHand.so\tByHand\tcrashed\t-\t-12\t0\n"                 // a negative size
+                            + "/plugins/ByHand.so\tByHand\tcrashed\t-\t1\t0\\\n");               // an escape at the end
+          },
+          true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.description);
+        testing_support::Sandbox caseSandbox;
+        writeRaw (listFile(), "/plugins/ByHand.so\n");
+
+        LogRecorder caseLog;
+        ExcludeList caseList (caseLog.callback());
+        caseList.load();
+        caseList.add ("/plugins/Crashy.so", "Crashy", "crashed while loading");
+        c.damage();
+
+        const auto listings = caseList.getListings();
+        ASSERT_EQ (listings.size(), 2u);
+        EXPECT_FALSE (listings[0].record.has_value()) << "a damaged line makes no entry the tool's own";
+        EXPECT_EQ (listings[1].record.has_value(), c.keepsCrashyRecord);
+        EXPECT_EQ (caseList.remove ("/plugins/ByHand.so").wasOk(), false);
+
+        // Adding goes on, whatever the record file holds.
+        caseList.add ("/plugins/Next.so", "Next", "crashed while loading");
+        EXPECT_TRUE (caseList.contains ("/plugins/Next.so"));
+        EXPECT_EQ (rawText (listFile()), "/plugins/ByHand.so\n/plugins/Crashy.so\n/plugins/Next.so\n");
+    }
+}
+
+TEST (ExclusionRecords, AnyTextInEveryFieldComesBackAsWritten)
+{
+    std::vector<ExclusionRecord> records;
+    records.push_back ({ "/plugins/Tab\tand\\back\\slash.so", "Name\nwith\rlines", "crashed while loading",
+                         juce::Time (2026, 11, 13, 15, 30, 1), 123456789012LL, 1765000000123LL });
+    records.push_back (
+        { utf8 ("C:\\Plugins\\Ünïcode \\n.dll"), {}, "the tool ended while it ran", juce::Time(), -1, 0 });
+    records.push_back ({ "Lead # Synth", "#", "\\", juce::Time ((juce::int64) 1000), 0, 0 });
+
+    const auto text = ExclusionRecords::format (records);
+    const auto lines = juce::StringArray::fromLines (text.trimEnd());
+    EXPECT_EQ (lines.size(), 3 + (int) records.size()) << "a header, then one line per record:\n" << text;
+
+    const auto parsed = ExclusionRecords::parse (text);
+    ASSERT_EQ (parsed.size(), records.size());
+
+    for (size_t i = 0; i < records.size(); ++i)
+    {
+        SCOPED_TRACE (records[i].entry);
+        EXPECT_TRUE (parsed[i] == records[i]);
+    }
 }

@@ -1,0 +1,215 @@
+#include "ExcludedPluginsWindow.h"
+
+namespace
+{
+constexpr int rowHeight = 44;
+
+const juce::Colour background (0xff222222);
+const juce::Colour text (0xffd3d3d3);
+
+/** The name and the file of an entry: a full path is a plugin file, named by
+    what the plugin called itself when the tool knows it, else by the file's
+    name; anything else is a plugin's name.
+*/
+std::pair<juce::String, juce::String> getNameAndFile (const ExcludeList::Listing& listing)
+{
+    if (! juce::File::isAbsolutePath (listing.entry))
+        return { listing.entry, {} };
+
+    if (listing.record.has_value() && listing.record->pluginName.isNotEmpty())
+        return { listing.record->pluginName, listing.entry };
+
+    return { juce::File (listing.entry).getFileNameWithoutExtension(), listing.entry };
+}
+
+/** What the tool knows of why an entry is there. */
+juce::String getWhy (const ExcludeList::Listing& listing)
+{
+    if (! listing.record.has_value())
+        return "added by hand or by the host";
+
+    auto why = listing.record->reason;
+
+    if (listing.record->date.toMilliseconds() != 0)
+        why << " (" << listing.record->date.toString (true, true, false, true) << ")";
+
+    if (listing.record->isPluginUpdatedSince())
+        why << " - updated since it was excluded";
+
+    return why;
+}
+} // namespace
+
+ExcludedPluginsComponent::ExcludedPluginsComponent (ExcludeList& list)
+    : excludeList (list)
+{
+    messageLabel.setName ("Message");
+    messageLabel.setColour (juce::Label::textColourId, text);
+    messageLabel.setJustificationType (juce::Justification::centredLeft);
+
+    listBox.setRowHeight (rowHeight);
+    listBox.setColour (juce::ListBox::backgroundColourId, juce::Colour (0xff000000));
+    tryAgainButton.onClick = [this] { tryAgain(); };
+
+    for (auto* control : std::initializer_list<juce::Component*>{ &messageLabel, &listBox, &tryAgainButton })
+        addAndMakeVisible (control);
+
+    setWantsKeyboardFocus (true);
+    setSize (760, 420);
+    refresh();
+}
+
+void ExcludedPluginsComponent::refresh()
+{
+    const auto selected = listBox.getSelectedRow();
+    listings = excludeList.getListings();
+    listBox.updateContent();
+    listBox.repaint();
+
+    if (! listings.empty())
+        listBox.selectRow (juce::jlimit (0, (int) listings.size() - 1, juce::jmax (0, selected)));
+    else
+        listBox.deselectAllRows();
+
+    selectedRowsChanged (listBox.getSelectedRow());
+    updateMessage();
+}
+
+void ExcludedPluginsComponent::updateMessage()
+{
+    if (listings.empty())
+        messageLabel.setText ("No plugins are excluded.", juce::dontSendNotification);
+    else
+        messageLabel.setText ("These plugins are never loaded. Those that this tool excluded can be tried again.",
+                              juce::dontSendNotification);
+}
+
+void ExcludedPluginsComponent::resized()
+{
+    auto area = getLocalBounds().reduced (10);
+    messageLabel.setBounds (area.removeFromTop (40));
+    area.removeFromTop (10);
+    tryAgainButton.setBounds (area.removeFromBottom (30).removeFromLeft (120));
+    area.removeFromBottom (10);
+    listBox.setBounds (area);
+}
+
+void ExcludedPluginsComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (background);
+}
+
+bool ExcludedPluginsComponent::keyPressed (const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress::escapeKey)
+        return false;
+
+    if (auto* window = dynamic_cast<ExcludedPluginsWindow*> (getTopLevelComponent()))
+        window->closeButtonPressed();
+
+    return true;
+}
+
+juce::String ExcludedPluginsComponent::describe (const ExcludeList::Listing& listing)
+{
+    const auto [name, file] = getNameAndFile (listing);
+    return (file.isEmpty() ? name : name + " (" + file + ")") + " - " + getWhy (listing);
+}
+
+int ExcludedPluginsComponent::getNumRows()
+{
+    return (int) listings.size();
+}
+
+juce::String ExcludedPluginsComponent::getNameForRow (int row)
+{
+    return juce::isPositiveAndBelow (row, listings.size()) ? describe (listings[(size_t) row]) : juce::String();
+}
+
+void ExcludedPluginsComponent::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
+{
+    if (! juce::isPositiveAndBelow (row, listings.size()))
+        return;
+
+    const auto& listing = listings[(size_t) row];
+    const auto [name, file] = getNameAndFile (listing);
+
+    if (selected)
+        g.fillAll (juce::Colour (0xff2c4a6e));
+
+    auto area = juce::Rectangle<int> (0, 0, width, height).reduced (8, 4);
+    const auto firstLine = area.removeFromTop (area.getHeight() / 2);
+
+    g.setColour (juce::Colours::white);
+    g.setFont (juce::Font (15.0f, juce::Font::bold));
+    const auto nameWidth = juce::jmin (firstLine.getWidth(), g.getCurrentFont().getStringWidth (name) + 12);
+    g.drawText (name, firstLine.withWidth (nameWidth), juce::Justification::centredLeft, true);
+
+    g.setColour (text);
+    g.setFont (juce::Font (13.0f));
+    g.drawText (file, firstLine.withTrimmedLeft (nameWidth), juce::Justification::centredLeft, true);
+    g.drawText (getWhy (listing), area, juce::Justification::centredLeft, true);
+}
+
+void ExcludedPluginsComponent::selectedRowsChanged (int lastRowSelected)
+{
+    tryAgainButton.setEnabled (juce::isPositiveAndBelow (lastRowSelected, listings.size())
+                               && listings[(size_t) lastRowSelected].record.has_value());
+}
+
+void ExcludedPluginsComponent::tryAgain()
+{
+    const auto row = listBox.getSelectedRow();
+
+    if (! juce::isPositiveAndBelow (row, listings.size()))
+        return;
+
+    const auto listing = listings[(size_t) row];
+    const auto removed = excludeList.remove (listing.entry);
+    refresh();
+
+    if (removed.failed())
+        messageLabel.setText ("ERROR: " + removed.getErrorMessage(), juce::dontSendNotification);
+    else
+        messageLabel.setText (getNameAndFile (listing).first
+                                  + " is no longer excluded: the next scan will list its favorites again.",
+                              juce::dontSendNotification);
+}
+
+ExcludedPluginsWindow::ExcludedPluginsWindow (ExcludeList& list)
+    : juce::DocumentWindow (title, juce::Colour (0xff222222), juce::DocumentWindow::closeButton)
+    , content (list)
+{
+    setUsingNativeTitleBar (true);
+    setResizable (true, false);
+    setContentNonOwned (&content, true);
+}
+
+ExcludedPluginsWindow::~ExcludedPluginsWindow()
+{
+    clearContentComponent();
+}
+
+void ExcludedPluginsWindow::showOver (juce::Component& owner)
+{
+    content.refresh();
+
+    if (! isOnDesktop())
+        addToDesktop();
+
+    centreAroundComponent (&owner, getWidth(), getHeight());
+    setVisible (true);
+    toFront (true);
+    content.grabKeyboardFocus();
+}
+
+void ExcludedPluginsWindow::refreshIfShown()
+{
+    if (isVisible())
+        content.refresh();
+}
+
+void ExcludedPluginsWindow::closeButtonPressed()
+{
+    setVisible (false);
+}
