@@ -420,3 +420,76 @@ TEST_F (GenerationControlsTest, AnEditorThatPaintsLateGivesItsPictureAndOneThatN
     ASSERT_TRUE (thumbnail.isValid());
     testing_support::expectVst2Blocks (thumbnail, vst2_pictures::testLatePainter, "a block of the late picture");
 }
+
+TEST_F (GenerationControlsTest, ExcludedPluginsTellsWhyAndTryAgainLetsTheNextRunLoadTheToolsOwnExclusionAgain)
+{
+    const juce::String painter (TEST_PLUGIN_VST3_PATH), crasher (TEST_PLUGIN_CRASHER_PATH);
+    const auto host = sandbox.getHostDataFolder();
+    const auto excludeList = host.getChildFile ("Plugin-Exclude-List.txt");
+
+    // An entry added by hand, and a start that ended while the painter loaded.
+    ASSERT_TRUE (host.createDirectory());
+    ASSERT_TRUE (excludeList.replaceWithText ("# kept out\n/hand/Added By Hand.so\n"));
+    ASSERT_TRUE (host.getChildFile ("ThumbnailGenerator-Loading.txt").replaceWithText (painter));
+
+    scanFavorites ({ writePreset ("Painter", painter), writePreset ("Crasher", crasher) });
+    controls.generate->triggerClick();
+    ASSERT_TRUE (
+        testing_support::pumpUntil ([this] { return controls.status->getText().startsWith ("Complete!"); }, 60000));
+    EXPECT_EQ (controls.status->getText(), "Complete! Success: 0, Failed: 2");
+
+    controls.excludedPlugins->triggerClick();
+    juce::TopLevelWindow* window = nullptr;
+    ASSERT_TRUE (testing_support::pumpUntil (
+        [&] { return (window = testing_support::findShownWindow ("Excluded Plugins")) != nullptr; }));
+
+    auto* list = testing_support::findChild<juce::ListBox> (*window, "Excluded plugins");
+    auto* tryAgain = testing_support::findChild<juce::TextButton> (*window, "Try Again");
+    auto* message = testing_support::findChild<juce::Label> (*window, "Message");
+    ASSERT_TRUE (list != nullptr && tryAgain != nullptr && message != nullptr);
+
+    const auto rows = [list]
+    {
+        juce::StringArray shown;
+
+        for (int row = 0; row < list->getModel()->getNumRows(); ++row)
+            shown.add (list->getModel()->getNameForRow (row));
+
+        return shown;
+    };
+
+    const auto shown = rows();
+    ASSERT_EQ (shown.size(), 3) << shown.joinIntoString ("\n");
+    EXPECT_EQ (shown[0], "Added By Hand (/hand/Added By Hand.so) - added by hand or by the host");
+    EXPECT_TRUE (shown[1].matchesWildcard ("* (" + painter + ") - the tool ended while it ran (*)", false)) << shown[1];
+    EXPECT_TRUE (shown[2].matchesWildcard ("Crasher (" + crasher + ") - crashed while loading (*)", false)) << shown[2];
+
+    // Only the tool's own exclusions can be tried again.
+    list->selectRow (0);
+    EXPECT_FALSE (tryAgain->isEnabled());
+    list->selectRow (1);
+    ASSERT_TRUE (tryAgain->isEnabled());
+
+    tryAgain->triggerClick();
+    ASSERT_TRUE (testing_support::pumpUntil ([&] { return rows().size() == 2; }));
+    EXPECT_TRUE (message->getText().endsWith (" is no longer excluded: the next scan will list its favorites again."))
+        << message->getText();
+    EXPECT_EQ (excludeList.loadFileAsString(), "# kept out\n/hand/Added By Hand.so\n" + crasher + "\n");
+    EXPECT_TRUE (logHasLine ("Removed from exclude list: " + painter));
+
+    // Escape closes the window; the next run loads the painter again.
+    auto* content = dynamic_cast<juce::ResizableWindow&> (*window).getContentComponent();
+    ASSERT_NE (content, nullptr);
+    EXPECT_TRUE (content->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (window->isVisible());
+
+    controls.scan->triggerClick();
+    ASSERT_TRUE (testing_support::pumpUntil ([this] { return controls.generate->isEnabled(); }));
+    controls.generate->triggerClick();
+    ASSERT_TRUE (testing_support::pumpUntil (
+        [this] { return controls.status->getText() == "Complete! Success: 1, Failed: 1"; }, 60000))
+        << controls.status->getText();
+    EXPECT_TRUE (
+        logHasLine ("SUCCESS: Painter -> " + host.getChildFile ("Images/Favorites/Painter.jpg").getFullPathName()));
+    EXPECT_TRUE (logHasLine ("FAILED: Crasher - Plugin is in exclude list (previously crashed)"));
+}

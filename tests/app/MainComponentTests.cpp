@@ -13,7 +13,7 @@ using Rect = juce::Rectangle<int>;
 struct LayoutCase
 {
     int width, height;
-    Rect scan, generate, stop, count, status, progress, log;
+    Rect scan, generate, stop, excludedPlugins, count, status, progress, log;
 };
 
 class MainComponentTest : public ::testing::Test
@@ -44,6 +44,7 @@ TEST_F (MainComponentTest, StartsWithTheControlsInTheirInitialStates)
     EXPECT_TRUE (controls.scan->isEnabled());
     EXPECT_FALSE (controls.generate->isEnabled());
     EXPECT_FALSE (controls.stop->isEnabled());
+    EXPECT_TRUE (controls.excludedPlugins->isEnabled());
 
     EXPECT_EQ (controls.status->getText(), "Click 'Scan for Presets' to begin");
     EXPECT_EQ (controls.count->getText(), "Presets needing thumbnails: 0");
@@ -63,8 +64,10 @@ TEST_F (MainComponentTest, StartsWithTheControlsInTheirInitialStates)
 
 TEST_F (MainComponentTest, ChildrenAreStackedFromScanButtonAtTheBackToTheLogAtTheFront)
 {
-    const std::vector<juce::Component*> expected{ controls.scan,  controls.generate, controls.stop, controls.status,
-                                                  controls.count, controls.progress, controls.log };
+    const std::vector<juce::Component*> expected{ controls.scan,     controls.generate,
+                                                  controls.stop,     controls.excludedPlugins,
+                                                  controls.status,   controls.count,
+                                                  controls.progress, controls.log };
     ASSERT_EQ (component->getNumChildComponents(), (int) expected.size());
 
     for (size_t i = 0; i < expected.size(); ++i)
@@ -82,6 +85,7 @@ TEST_F (MainComponentTest, LaysOutTheControlsForEveryWindowSize)
           { 10, 10, 120, 30 },
           { 140, 10, 140, 30 },
           { 290, 10, 80, 30 },
+          { 380, 10, 140, 30 },
           { 10, 50, 1080, 25 },
           { 10, 85, 1080, 25 },
           { 10, 120, 1080, 25 },
@@ -91,12 +95,14 @@ TEST_F (MainComponentTest, LaysOutTheControlsForEveryWindowSize)
           { 10, 10, 120, 30 },
           { 140, 10, 140, 30 },
           { 290, 10, 0, 30 },
+          { 290, 10, 0, 30 },
           { 10, 50, 280, 25 },
           { 10, 85, 280, 25 },
           { 10, 120, 280, 25 },
           { 10, 155, 280, 435 } },
         { 19,
           19,
+          { 10, 10, 0, 0 },
           { 10, 10, 0, 0 },
           { 10, 10, 0, 0 },
           { 10, 10, 0, 0 },
@@ -114,6 +120,7 @@ TEST_F (MainComponentTest, LaysOutTheControlsForEveryWindowSize)
         EXPECT_EQ (controls.scan->getBounds(), c.scan);
         EXPECT_EQ (controls.generate->getBounds(), c.generate);
         EXPECT_EQ (controls.stop->getBounds(), c.stop);
+        EXPECT_EQ (controls.excludedPlugins->getBounds(), c.excludedPlugins);
         EXPECT_EQ (controls.count->getBounds(), c.count);
         EXPECT_EQ (controls.status->getBounds(), c.status);
         EXPECT_EQ (controls.progress->getBounds(), c.progress);

@@ -36,6 +36,7 @@ struct MainWindowControls
     juce::TextButton* scan = nullptr;
     juce::TextButton* generate = nullptr;
     juce::TextButton* stop = nullptr;
+    juce::TextButton* excludedPlugins = nullptr;
     juce::Label* count = nullptr;
     juce::Label* status = nullptr;
     juce::ProgressBar* progress = nullptr;
@@ -43,8 +44,8 @@ struct MainWindowControls
 
     bool allFound() const
     {
-        return scan != nullptr && generate != nullptr && stop != nullptr && count != nullptr && status != nullptr
-               && progress != nullptr && log != nullptr;
+        return scan != nullptr && generate != nullptr && stop != nullptr && excludedPlugins != nullptr
+               && count != nullptr && status != nullptr && progress != nullptr && log != nullptr;
     }
 };
 
@@ -54,6 +55,7 @@ inline MainWindowControls findMainWindowControls (juce::Component& mainComponent
     controls.scan = findChild<juce::TextButton> (mainComponent, "Scan for Presets");
     controls.generate = findChild<juce::TextButton> (mainComponent, "Generate Thumbnails");
     controls.stop = findChild<juce::TextButton> (mainComponent, "Stop");
+    controls.excludedPlugins = findChild<juce::TextButton> (mainComponent, "Excluded Plugins...");
     controls.count = findChild<juce::Label> (mainComponent, "Presets needing thumbnails");
     controls.status = findChild<juce::Label> (mainComponent, "Status");
     controls.progress = findChild<juce::ProgressBar> (mainComponent, "Progress");
@@ -85,6 +87,17 @@ inline std::optional<double> getProgressValue (juce::ProgressBar& bar)
             return value->getCurrentValue();
 
     return std::nullopt;
+}
+
+/** The shown top-level window with the given title, or nullptr. */
+inline juce::TopLevelWindow* findShownWindow (const juce::String& title)
+{
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* window = juce::TopLevelWindow::getTopLevelWindow (i);
+            window->getName() == title && window->isShowing())
+            return window;
+
+    return nullptr;
 }
 
 } // namespace testing_support
