@@ -177,9 +177,11 @@ void ExcludedPluginsComponent::tryAgain()
 }
 
 ExcludedPluginsWindow::ExcludedPluginsWindow (ExcludeList& list)
-    : juce::DocumentWindow (title, juce::Colour (0xff222222), juce::DocumentWindow::closeButton)
+    : juce::DocumentWindow (title, juce::Colour (0xff222222), juce::DocumentWindow::closeButton, false)
     , content (list)
 {
+    // Put on the desktop only once it is set up (showOver): each of these
+    // settings would otherwise make its native window anew.
     setUsingNativeTitleBar (true);
     setResizable (true, false);
     setContentNonOwned (&content, true);
@@ -197,7 +199,15 @@ void ExcludedPluginsWindow::showOver (juce::Component& owner)
     if (! isOnDesktop())
         addToDesktop();
 
-    centreAroundComponent (&owner, getWidth(), getHeight());
+    // Over the owner's log, below its buttons and status lines, so that Stop
+    // stays within reach while a run goes on.
+    const auto ownerArea = owner.getScreenBounds();
+    auto area = getBounds().withPosition (ownerArea.getCentreX() - getWidth() / 2, ownerArea.getY() + 165);
+
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (ownerArea))
+        area = area.constrainedWithin (display->userArea);
+
+    setBounds (area);
     setVisible (true);
     toFront (true);
     content.grabKeyboardFocus();

@@ -59,8 +59,8 @@ public:
     explicit ExcludedPluginsWindow (ExcludeList& list);
     ~ExcludedPluginsWindow() override;
 
-    /** Reads the list afresh and brings the window to the front, centred
-        over the given component.
+    /** Reads the list afresh and brings the window to the front, over the
+        given main component's log.
     */
     void showOver (juce::Component& owner);
 

@@ -21,6 +21,9 @@ protected:
     inline static const juce::Point<int> generateButton{ 210, 25 };
     inline static const juce::Rectangle<int> buttonRow{ 10, 10, 360, 30 };
     inline static const juce::Rectangle<int> stopButton{ 290, 10, 80, 30 };
+    inline static const juce::Point<int> excludedPluginsButton{ 450, 25 };
+    // In the "Excluded Plugins" window, whose client area is 760 by 420.
+    inline static const juce::Point<int> tryAgainButton{ 70, 395 };
     inline static const juce::Rectangle<int> countStatusAndProgressLines{ 10, 50, 1080, 95 };
 
     /** Writes a preset file that names a plugin (and its state, as the host keeps it). */

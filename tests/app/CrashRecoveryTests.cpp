@@ -248,3 +248,39 @@ TEST_F (ToolAndWorkers, AWorkerStartedWhileTheMainWindowRunsIsNotRefusedAndRepor
     EXPECT_TRUE (app.isRunning());
     EXPECT_EQ (x11.findWindowsByTitle (title).size(), 1u) << "the worker opened a main window";
 }
+
+TEST_F (ToolAndWorkers, APluginExcludedBecauseTheToolWasEndedIsTriedAgainFromTheExcludedPluginsWindow)
+{
+    ASSERT_TRUE (marker.replaceWithText (painter)); // the tool was ended while the painter loaded
+    const auto excludeList = host.getChildFile ("Plugin-Exclude-List.txt");
+    const auto records = host.getChildFile ("ThumbnailGenerator-Exclusions.txt");
+
+    ASSERT_NO_FATAL_FAILURE (startApplication());
+    ASSERT_TRUE (testing_support::pumpUntil ([&] { return excludeList.loadFileAsString() == painter + "\n"; }));
+    EXPECT_TRUE (records.loadFileAsString().contains (painter + "\t\tthe tool ended while it ran\t"));
+
+    ASSERT_TRUE (
+        clickUntil (excludedPluginsButton, [this] { return x11.findWindowsByTitle ("Excluded Plugins").size() == 1; }));
+
+    // Its one entry is selected: Try Again takes it off the list and out of the record.
+    ASSERT_TRUE (testing_support::pumpUntil (
+        [&]
+        {
+            for (const auto excludedWindow : x11.findWindowsByTitle ("Excluded Plugins"))
+                x11.clickAt (excludedWindow, tryAgainButton);
+
+            // The list is written first, then the record.
+            return testing_support::pumpUntil (
+                [&]
+                { return excludeList.loadFileAsString().isEmpty() && ! records.loadFileAsString().contains (painter); },
+                2000);
+        }));
+
+    // The window stays open over the log; the main window's buttons stay free.
+
+    // The next run loads the plugin and makes its thumbnail.
+    ASSERT_TRUE (scanThenGenerate ([this] { return ! x11.findWindowsByTitle ("Kivrel Test Painter").empty(); }));
+    EXPECT_TRUE (testing_support::pumpUntil (
+        [this] { return host.getChildFile ("Images/Favorites/Painter.jpg").existsAsFile(); }, 30000));
+    EXPECT_TRUE (excludeList.loadFileAsString().isEmpty());
+}
