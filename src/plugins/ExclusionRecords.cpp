@@ -13,7 +13,7 @@ constexpr int fieldCount = 6;
 
 const char* const header = "# Why this tool added entries to Plugin-Exclude-List.txt. One line each, fields\n"
                            "# separated by tabs: entry, plugin name, reason, date, plugin file size and\n"
-                           "# modification time (milliseconds since 1970) when it was excluded.\n";
+                           "# modification time when it was excluded (times in milliseconds since 1970).\n";
 
 juce::String escape (const juce::String& text)
 {
@@ -86,17 +86,18 @@ std::optional<ExclusionRecord> parseLine (const juce::String& line)
     const auto entry = unescape (fields[0]);
     const auto name = unescape (fields[1]);
     const auto reason = unescape (fields[2]);
+    const auto date = parseNumber (fields[3]);
     const auto size = parseNumber (fields[4]);
     const auto modified = parseNumber (fields[5]);
 
-    if (! entry || ! name || ! reason || ! size || ! modified || entry->trim().isEmpty() || *entry != entry->trim())
+    if (! entry || ! name || ! reason || ! date || ! size || ! modified || entry->trim().isEmpty() || *entry != entry->trim())
         return std::nullopt;
 
     ExclusionRecord record;
     record.entry = *entry;
     record.pluginName = *name;
     record.reason = *reason;
-    record.date = fields[3] == "-" ? juce::Time() : juce::Time::fromISO8601 (fields[3]);
+    record.date = juce::Time (std::max<juce::int64> (*date, 0));
     record.fileSize = *size;
     record.fileModifiedMs = std::max<juce::int64> (*modified, 0);
     return record;
@@ -172,7 +173,7 @@ juce::String ExclusionRecords::format (const std::vector<ExclusionRecord>& recor
 
     for (const auto& record : records)
         text << escape (record.entry) << "\t" << escape (record.pluginName) << "\t" << escape (record.reason) << "\t"
-             << (record.date.toMilliseconds() == 0 ? juce::String ("-") : record.date.toISO8601 (true)) << "\t"
+             << formatNumber (record.date.toMilliseconds() > 0 ? record.date.toMilliseconds() : -1) << "\t"
              << formatNumber (record.fileSize) << "\t" << formatNumber (record.fileModifiedMs) << "\n";
 
     return text;
