@@ -1,5 +1,7 @@
 #include "ExcludedPluginsWindow.h"
 
+#include "ChildWindowPlacement.h"
+
 namespace
 {
 constexpr int rowHeight = 44;
@@ -192,22 +194,14 @@ ExcludedPluginsWindow::~ExcludedPluginsWindow()
     clearContentComponent();
 }
 
-void ExcludedPluginsWindow::showOver (juce::Component& owner)
+void ExcludedPluginsWindow::showOver (juce::Rectangle<int> screenArea)
 {
     content.refresh();
 
     if (! isOnDesktop())
         addToDesktop();
 
-    // Over the owner's log, below its buttons and status lines, so that Stop
-    // stays within reach while a run goes on.
-    const auto ownerArea = owner.getScreenBounds();
-    auto area = getBounds().withPosition (ownerArea.getCentreX() - getWidth() / 2, ownerArea.getY() + 165);
-
-    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (ownerArea))
-        area = area.constrainedWithin (display->userArea);
-
-    setBounds (area);
+    placeChildWindow (*this, screenArea);
     setVisible (true);
     toFront (true);
     content.grabKeyboardFocus();

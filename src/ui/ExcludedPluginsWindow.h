@@ -60,9 +60,9 @@ public:
     ~ExcludedPluginsWindow() override;
 
     /** Reads the list afresh and brings the window to the front, over the
-        given main component's log.
+        given screen area (see placeChildWindow).
     */
-    void showOver (juce::Component& owner);
+    void showOver (juce::Rectangle<int> screenArea);
 
     /** Reads the list afresh when the window is shown. */
     void refreshIfShown();

@@ -57,7 +57,8 @@ MainComponent::MainComponent()
 
     for (auto* control :
          std::initializer_list<juce::Component*>{ &scanButton, &generateButton, &stopButton, &excludedPluginsButton,
-                                                  &statusLabel, &presetCountLabel, &progressBar, &logDisplay })
+                                                  &showResultsButton, &statusLabel, &presetCountLabel, &progressBar,
+                                                  &logDisplay, &latestThumbnail })
         addAndMakeVisible (control);
 
     logoImage = juce::ImageFileFormat::loadFrom (BinaryData::kivrellogo_png, (size_t) BinaryData::kivrellogo_pngSize);
@@ -66,9 +67,12 @@ MainComponent::MainComponent()
     generateButton.onClick = [this] { startThumbnailGeneration(); };
     stopButton.onClick = [this] { stopThumbnailGeneration(); };
     excludedPluginsButton.onClick = [this] { showExcludedPlugins(); };
+    showResultsButton.onClick = [this] { showRunResults(); };
 
     generateButton.setEnabled (false);
     stopButton.setEnabled (false);
+    showResultsButton.setEnabled (false);
+    latestThumbnail.setImagePlacement (juce::RectanglePlacement::centred);
 
     statusLabel.setText ("Click 'Scan for Presets' to begin", juce::dontSendNotification);
     presetCountLabel.setText ("Presets needing thumbnails: 0", juce::dontSendNotification);
@@ -99,7 +103,52 @@ void MainComponent::showExcludedPlugins()
     if (excludedPluginsWindow == nullptr)
         excludedPluginsWindow = std::make_unique<ExcludedPluginsWindow> (processingQueue.getExcludeList());
 
-    excludedPluginsWindow->showOver (*this);
+    excludedPluginsWindow->showOver (logDisplay.getScreenBounds());
+}
+
+void MainComponent::showRunResults()
+{
+    // A new window for each opening, so that it shows the last run.
+    runResultsWindow = std::make_unique<RunResultsWindow> (
+        runResults,
+        [safeThis = juce::Component::SafePointer<MainComponent> (this)]
+        {
+            juce::MessageManager::callAsync (
+                [safeThis]
+                {
+                    if (safeThis != nullptr)
+                        safeThis->runResultsWindow.reset();
+                });
+        });
+
+    runResultsWindow->showOver (logDisplay.getScreenBounds());
+}
+
+void MainComponent::showResult (const ProcessingQueue::ProcessingResult& result)
+{
+    runResults.push_back (result);
+
+    if (result.success)
+    {
+        appendLog ("SUCCESS: " + result.presetName + " -> " + result.thumbnailPath);
+        // What was written is what is shown.
+        latestThumbnail.setImage (juce::ImageFileFormat::loadFrom (juce::File (result.thumbnailPath)));
+    }
+    else
+    {
+        appendLog ("FAILED: " + result.presetName + " - " + result.errorMessage);
+    }
+
+    // A failure may have excluded its plugin.
+    if (excludedPluginsWindow != nullptr)
+        excludedPluginsWindow->refreshIfShown();
+}
+
+void MainComponent::endRun()
+{
+    scanButton.setEnabled (true);
+    stopButton.setEnabled (false);
+    showResultsButton.setEnabled (! runResults.empty());
 }
 
 void MainComponent::paint (juce::Graphics& g)
@@ -109,14 +158,17 @@ void MainComponent::paint (juce::Graphics& g)
     if (! logoImage.isValid())
         return;
 
-    auto scale = 1.0;
-
-    if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
-        scale = display->scale;
-
-    const auto bounds = getLogoBounds (scale);
+    const auto bounds = getLogoBounds (getDisplayScale());
     g.drawImage (logoImage, bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight(), 0, 0,
                  logoImage.getWidth(), logoImage.getHeight());
+}
+
+double MainComponent::getDisplayScale()
+{
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        return display->scale;
+
+    return 1.0;
 }
 
 juce::Rectangle<int> MainComponent::getLogoBounds (double displayScale) const
@@ -138,6 +190,14 @@ void MainComponent::resized()
     stopButton.setBounds (row.removeFromLeft (80));
     row.removeFromLeft (10);
     excludedPluginsButton.setBounds (row.removeFromLeft (140));
+    row.removeFromLeft (10);
+    showResultsButton.setBounds (row.removeFromLeft (120));
+
+    // The latest thumbnail, small, between the status lines and the logo; it
+    // gives way when the window is too narrow for it beside the buttons.
+    const auto logo = getLogoBounds (getDisplayScale());
+    const auto preview = juce::Rectangle<int> (logo.getX() - 10 - 200, 10, 200, 100);
+    latestThumbnail.setBounds (preview.getX() >= showResultsButton.getRight() + 10 ? preview : juce::Rectangle<int>());
 
     area.removeFromTop (10);
     presetCountLabel.setBounds (area.removeFromTop (25));
@@ -240,14 +300,7 @@ void MainComponent::connectProcessingQueue()
                 if (safeThis == nullptr)
                     return;
 
-                if (result.success)
-                    safeThis->appendLog ("SUCCESS: " + result.presetName + " -> " + result.thumbnailPath);
-                else
-                    safeThis->appendLog ("FAILED: " + result.presetName + " - " + result.errorMessage);
-
-                // A failure may have excluded its plugin.
-                if (safeThis->excludedPluginsWindow != nullptr)
-                    safeThis->excludedPluginsWindow->refreshIfShown();
+                safeThis->showResult (result);
             });
     };
 
@@ -276,9 +329,8 @@ void MainComponent::connectProcessingQueue()
                 if (unsaved.isNotEmpty())
                     safeThis->appendLog ("ERROR: Favorites not saved: " + unsaved);
 
-                safeThis->scanButton.setEnabled (true);
                 safeThis->generateButton.setEnabled (false);
-                safeThis->stopButton.setEnabled (false);
+                safeThis->endRun();
             });
     };
 
@@ -325,9 +377,11 @@ void MainComponent::startThumbnailGeneration()
         return;
 
     progress = 0.0;
+    runResults.clear();
     scanButton.setEnabled (false);
     generateButton.setEnabled (false);
     stopButton.setEnabled (true);
+    showResultsButton.setEnabled (false);
     appendLog ("=== Starting thumbnail generation ===");
 
     processingQueue.start (presetsNeedingThumbnails, &fxFavorites, &instFavorites);
@@ -346,9 +400,8 @@ void MainComponent::stopThumbnailGeneration()
 {
     processingQueue.stop();
 
-    scanButton.setEnabled (true);
     generateButton.setEnabled (! presetsNeedingThumbnails.empty());
-    stopButton.setEnabled (false);
+    endRun();
     statusLabel.setText ("Stopped", juce::dontSendNotification);
     appendLog ("Processing stopped by user");
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ExcludedPluginsWindow.h"
+#include "RunResultsWindow.h"
 #include "favorites/FavoritesDocument.h"
 #include "processing/ProcessingQueue.h"
 
@@ -9,8 +10,9 @@
 #include <vector>
 
 /** The whole user interface: the buttons, the count of favorites that need
-    thumbnails, a status line, a progress bar and the time-stamped log; and the
-    window of excluded plugins that one of the buttons opens.
+    thumbnails, a status line, a progress bar, the time-stamped log and the
+    latest thumbnail; and the windows of excluded plugins and of a run's
+    results that two of the buttons open.
 */
 class MainComponent final : public juce::Component
 {
@@ -38,6 +40,9 @@ public:
     */
     juce::Rectangle<int> getLogoBounds (double displayScale) const;
 
+    /** The primary display's scale factor, by which paint sizes the logo. */
+    static double getDisplayScale();
+
     /** Formats a time as the log prefixes it: 24-hour clock, no leading zero on the hour. */
     static juce::String formatLogTime (juce::Time time);
 
@@ -47,6 +52,9 @@ private:
     void stopThumbnailGeneration();
     void connectProcessingQueue();
     void showExcludedPlugins();
+    void showRunResults();
+    void showResult (const ProcessingQueue::ProcessingResult& result);
+    void endRun();
 
     // Each control is named as it is shown (the buttons by their texts; the
     // labels, the progress bar and the log by what they hold), so that tools
@@ -55,17 +63,21 @@ private:
     juce::TextButton generateButton{ "Generate Thumbnails" };
     juce::TextButton stopButton{ "Stop" };
     juce::TextButton excludedPluginsButton{ "Excluded Plugins..." };
+    juce::TextButton showResultsButton{ "Show Results..." };
     juce::Label statusLabel;
     juce::Label presetCountLabel;
     double progress = 0.0;
     juce::ProgressBar progressBar{ progress };
     juce::TextEditor logDisplay;
+    juce::ImageComponent latestThumbnail{ "Latest thumbnail" }; // as read back from its file
     juce::Image logoImage;
     FavoritesDocument fxFavorites;
     FavoritesDocument instFavorites;
     std::vector<FavoriteEntry> presetsNeedingThumbnails;
     ProcessingQueue processingQueue;
     std::unique_ptr<ExcludedPluginsWindow> excludedPluginsWindow; // made when first opened
+    std::vector<ProcessingQueue::ProcessingResult> runResults;    // of the last run, in run order
+    std::unique_ptr<RunResultsWindow> runResultsWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

@@ -493,3 +493,70 @@ TEST_F (GenerationControlsTest, ExcludedPluginsTellsWhyAndTryAgainLetsTheNextRun
         logHasLine ("SUCCESS: Painter -> " + host.getChildFile ("Images/Favorites/Painter.jpg").getFullPathName()));
     EXPECT_TRUE (logHasLine ("FAILED: Crasher - Plugin is in exclude list (previously crashed)"));
 }
+
+TEST_F (GenerationControlsTest, TheLatestThumbnailIsShownAndTheResultsWindowReviewsTheRunAndMakesOneAgain)
+{
+    scanFavorites ({ writePreset ("First", TEST_PLUGIN_VST2_PATH), writePreset ("Gone", "/nowhere/Gone.so"),
+                     writePreset ("Last", TEST_PLUGIN_VST3_PATH) });
+    const auto images = sandbox.getHostDataFolder().getChildFile ("Images/Favorites");
+    const auto first = images.getChildFile ("First.jpg"), last = images.getChildFile ("Last.jpg");
+
+    EXPECT_FALSE (controls.showResults->isEnabled());
+    controls.generate->triggerClick();
+    ASSERT_TRUE (testing_support::pumpUntil ([&] { return first.existsAsFile(); }, 30000));
+    EXPECT_FALSE (controls.showResults->isEnabled()) << "not while the run goes on";
+    ASSERT_TRUE (testing_support::pumpUntil ([this] { return controls.status->getText().startsWith ("Complete!"); },
+                                             60000));
+
+    // The preview holds the last thumbnail as it was written.
+    const auto written = juce::ImageFileFormat::loadFrom (last);
+    const auto shown = controls.latestThumbnail->getImage();
+    ASSERT_TRUE (written.isValid());
+    ASSERT_EQ (shown.getBounds(), written.getBounds());
+
+    for (int y = 0; y < written.getHeight(); y += 7)
+        for (int x = 0; x < written.getWidth(); x += 7)
+            ASSERT_EQ (shown.getPixelAt (x, y), written.getPixelAt (x, y)) << x << ", " << y;
+
+    ASSERT_TRUE (controls.showResults->isEnabled());
+    controls.showResults->triggerClick();
+    juce::TopLevelWindow* window = nullptr;
+    ASSERT_TRUE (testing_support::pumpUntil (
+        [&] { return (window = testing_support::findShownWindow ("Run Results")) != nullptr; }));
+
+    // Each favorite in run order, with its thumbnail's path or the reason.
+    auto* grid = testing_support::findChild<juce::Viewport> (*window, "Results");
+    ASSERT_NE (grid, nullptr);
+    juce::StringArray cells;
+
+    for (auto* cell : grid->getViewedComponent()->getChildren())
+        cells.add (cell->getName() + ": " + cell->getDescription());
+
+    const juce::String expected[] = { "First: " + first.getFullPathName(),
+                                      "Gone: Plugin file not found: /nowhere/Gone.so",
+                                      "Last: " + last.getFullPathName() };
+    EXPECT_EQ (cells, juce::StringArray (expected, (int) std::size (expected)));
+
+    auto* makeAgain = testing_support::findChild<juce::TextButton> (*window, "Make Again");
+    ASSERT_NE (makeAgain, nullptr);
+    EXPECT_FALSE (makeAgain->isEnabled()) << "nothing is selected";
+
+    testing_support::findChild<juce::Button> (*grid, "Gone")->triggerClick();
+    ASSERT_TRUE (testing_support::pumpPendingMessages());
+    EXPECT_FALSE (makeAgain->isEnabled()) << "a failure has no thumbnail to make again";
+
+    testing_support::findChild<juce::Button> (*grid, "First")->triggerClick();
+    ASSERT_TRUE (testing_support::pumpUntil ([&] { return makeAgain->isEnabled(); }));
+    makeAgain->triggerClick();
+    ASSERT_TRUE (testing_support::pumpUntil ([&] { return ! first.exists(); }));
+    EXPECT_TRUE (last.existsAsFile()) << "only the selected thumbnail goes";
+    EXPECT_TRUE (testing_support::findChild<juce::Label> (*window, "Message")
+                     ->getText()
+                     .contains ("the next scan lists it again"));
+
+    // The next scan lists it as missing its image, at the same path.
+    controls.scan->triggerClick();
+    ASSERT_TRUE (testing_support::pumpUntil ([this] { return controls.generate->isEnabled(); }));
+    EXPECT_EQ (controls.count->getText(), "Presets needing thumbnails: 2") << "First, and Gone that failed";
+    EXPECT_TRUE (logHasLine ("  - First (thumbnail file missing: " + first.getFullPathName() + ")"));
+}

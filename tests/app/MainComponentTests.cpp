@@ -13,7 +13,7 @@ using Rect = juce::Rectangle<int>;
 struct LayoutCase
 {
     int width, height;
-    Rect scan, generate, stop, excludedPlugins, count, status, progress, log;
+    Rect scan, generate, stop, excludedPlugins, showResults, count, status, progress, log, latestThumbnail;
 };
 
 class MainComponentTest : public ::testing::Test
@@ -45,6 +45,8 @@ TEST_F (MainComponentTest, StartsWithTheControlsInTheirInitialStates)
     EXPECT_FALSE (controls.generate->isEnabled());
     EXPECT_FALSE (controls.stop->isEnabled());
     EXPECT_TRUE (controls.excludedPlugins->isEnabled());
+    EXPECT_FALSE (controls.showResults->isEnabled()) << "there is no run to show yet";
+    EXPECT_FALSE (controls.latestThumbnail->getImage().isValid());
 
     EXPECT_EQ (controls.status->getText(), "Click 'Scan for Presets' to begin");
     EXPECT_EQ (controls.count->getText(), "Presets needing thumbnails: 0");
@@ -64,10 +66,10 @@ TEST_F (MainComponentTest, StartsWithTheControlsInTheirInitialStates)
 
 TEST_F (MainComponentTest, ChildrenAreStackedFromScanButtonAtTheBackToTheLogAtTheFront)
 {
-    const std::vector<juce::Component*> expected{ controls.scan,     controls.generate,
-                                                  controls.stop,     controls.excludedPlugins,
-                                                  controls.status,   controls.count,
-                                                  controls.progress, controls.log };
+    const std::vector<juce::Component*> expected{
+        controls.scan,   controls.generate, controls.stop,     controls.excludedPlugins, controls.showResults,
+        controls.status, controls.count,    controls.progress, controls.log,             controls.latestThumbnail
+    };
     ASSERT_EQ (component->getNumChildComponents(), (int) expected.size());
 
     for (size_t i = 0; i < expected.size(); ++i)
@@ -86,20 +88,36 @@ TEST_F (MainComponentTest, LaysOutTheControlsForEveryWindowSize)
           { 140, 10, 140, 30 },
           { 290, 10, 80, 30 },
           { 380, 10, 140, 30 },
+          { 530, 10, 120, 30 },
           { 10, 50, 1080, 25 },
           { 10, 85, 1080, 25 },
           { 10, 120, 1080, 25 },
-          { 10, 155, 1080, 435 } },
+          { 10, 155, 1080, 435 },
+          { 753, 10, 200, 100 } }, // between the status lines' text and the logo
+        { 800,
+          600,
+          { 10, 10, 120, 30 },
+          { 140, 10, 140, 30 },
+          { 290, 10, 80, 30 },
+          { 380, 10, 140, 30 },
+          { 530, 10, 120, 30 },
+          { 10, 50, 780, 25 },
+          { 10, 85, 780, 25 },
+          { 10, 120, 780, 25 },
+          { 10, 155, 780, 435 },
+          {} }, // no room beside the buttons
         { 300,
           600,
           { 10, 10, 120, 30 },
           { 140, 10, 140, 30 },
           { 290, 10, 0, 30 },
           { 290, 10, 0, 30 },
+          { 290, 10, 0, 30 },
           { 10, 50, 280, 25 },
           { 10, 85, 280, 25 },
           { 10, 120, 280, 25 },
-          { 10, 155, 280, 435 } },
+          { 10, 155, 280, 435 },
+          {} },
         { 19,
           19,
           { 10, 10, 0, 0 },
@@ -109,7 +127,9 @@ TEST_F (MainComponentTest, LaysOutTheControlsForEveryWindowSize)
           { 10, 10, 0, 0 },
           { 10, 10, 0, 0 },
           { 10, 10, 0, 0 },
-          { 10, 10, 0, 0 } },
+          { 10, 10, 0, 0 },
+          { 10, 10, 0, 0 },
+          {} },
     };
 
     for (const auto& c : cases)
@@ -121,6 +141,8 @@ TEST_F (MainComponentTest, LaysOutTheControlsForEveryWindowSize)
         EXPECT_EQ (controls.generate->getBounds(), c.generate);
         EXPECT_EQ (controls.stop->getBounds(), c.stop);
         EXPECT_EQ (controls.excludedPlugins->getBounds(), c.excludedPlugins);
+        EXPECT_EQ (controls.showResults->getBounds(), c.showResults);
+        EXPECT_EQ (controls.latestThumbnail->getBounds(), c.latestThumbnail);
         EXPECT_EQ (controls.count->getBounds(), c.count);
         EXPECT_EQ (controls.status->getBounds(), c.status);
         EXPECT_EQ (controls.progress->getBounds(), c.progress);

@@ -37,15 +37,17 @@ struct MainWindowControls
     juce::TextButton* generate = nullptr;
     juce::TextButton* stop = nullptr;
     juce::TextButton* excludedPlugins = nullptr;
+    juce::TextButton* showResults = nullptr;
     juce::Label* count = nullptr;
     juce::Label* status = nullptr;
     juce::ProgressBar* progress = nullptr;
     juce::TextEditor* log = nullptr;
+    juce::ImageComponent* latestThumbnail = nullptr;
 
     bool allFound() const
     {
         return scan != nullptr && generate != nullptr && stop != nullptr && excludedPlugins != nullptr
-               && count != nullptr && status != nullptr && progress != nullptr && log != nullptr;
+               && showResults != nullptr && latestThumbnail != nullptr && count != nullptr && status != nullptr && progress != nullptr && log != nullptr;
     }
 };
 
@@ -56,6 +58,8 @@ inline MainWindowControls findMainWindowControls (juce::Component& mainComponent
     controls.generate = findChild<juce::TextButton> (mainComponent, "Generate Thumbnails");
     controls.stop = findChild<juce::TextButton> (mainComponent, "Stop");
     controls.excludedPlugins = findChild<juce::TextButton> (mainComponent, "Excluded Plugins...");
+    controls.showResults = findChild<juce::TextButton> (mainComponent, "Show Results...");
+    controls.latestThumbnail = findChild<juce::ImageComponent> (mainComponent, "Latest thumbnail");
     controls.count = findChild<juce::Label> (mainComponent, "Presets needing thumbnails");
     controls.status = findChild<juce::Label> (mainComponent, "Status");
     controls.progress = findChild<juce::ProgressBar> (mainComponent, "Progress");
