@@ -54,17 +54,23 @@ for pid in "${left[@]}"; do
     kill -KILL "$pid" 2>/dev/null || true
 done
 
-# The screenshot is a PNG of the main window's client area, 1100 by 600.
-screenshot="$out/main-window.png"
-if [ -s "$screenshot" ]; then
-    read -r -a header <<<"$(od -An -v -tu1 -N24 "$screenshot" | tr '\n' ' ')"
-    width=$(((header[16] << 24) | (header[17] << 16) | (header[18] << 8) | header[19]))
-    height=$(((header[20] << 24) | (header[21] << 16) | (header[22] << 8) | header[23]))
-    [ "${header[1]} ${header[2]} ${header[3]}" = "80 78 71" ] || failed "the screenshot is not a PNG image"
-    [ "$width x $height" = "1100 x 600" ] || failed "the screenshot is $width x $height, not the main window's 1100 x 600"
-else
-    failed "no screenshot at $screenshot"
-fi
+# Each screenshot is a PNG of a window's client area: the main window (1100 by
+# 600) during and after the run, and the run's results (940 by 600).
+check_screenshot() {
+    local screenshot=$1 expected=$2
+    if [ -s "$screenshot" ]; then
+        read -r -a header <<<"$(od -An -v -tu1 -N24 "$screenshot" | tr '\n' ' ')"
+        width=$(((header[16] << 24) | (header[17] << 16) | (header[18] << 8) | header[19]))
+        height=$(((header[20] << 24) | (header[21] << 16) | (header[22] << 8) | header[23]))
+        [ "${header[1]} ${header[2]} ${header[3]}" = "80 78 71" ] || failed "$screenshot is not a PNG image"
+        [ "$width x $height" = "$expected" ] || failed "$screenshot is $width x $height, not $expected"
+    else
+        failed "no screenshot at $screenshot"
+    fi
+}
+check_screenshot "$out/main-window.png" "1100 x 600"
+check_screenshot "$out/main-window-during-run.png" "1100 x 600"
+check_screenshot "$out/run-results.png" "940 x 600"
 
 # Five of the example favorites can get a thumbnail (Sunset, Ocean, VST2, Beta
 # and Gamma); each must be a JPEG file named by its favorite's "image".

@@ -111,9 +111,15 @@ int main (int argc, char** argv)
     if (command == "wait-window" && args.size() == 5)
         return waitWindow (x11, args[1], args[2].getIntValue(), args[3].getIntValue(), args[4].getIntValue());
 
+    // Prints the first shown window with that title.
     if (command == "wait-title" && args.size() == 3)
-        return waitFor ([&] { return ! x11.findWindowsByTitle (args[1]).empty(); }, args[2].getIntValue() * 1000) ? 0
-                                                                                                                  : 1;
+    {
+        if (! waitFor ([&] { return ! x11.findWindowsByTitle (args[1]).empty(); }, args[2].getIntValue() * 1000))
+            return 1;
+
+        std::cout << x11.findWindowsByTitle (args[1]).front() << std::endl;
+        return 0;
+    }
 
     if (command == "click" && args.size() == 4)
     {
