@@ -211,12 +211,18 @@ void ThumbnailWorker::timerCallback()
 
 bool ThumbnailWorker::retryAfterCoverage (const juce::String& problem)
 {
-    // Raised and looked at again a few times; then the favorite fails (its
-    // plugin is not to blame).
+    // A covered editor is raised, one that left the screen is put back, and
+    // looked at again a few times; then the favorite fails (its plugin is not
+    // to blame).
     if (++coveredRetries * RunTiming::captureRetryTicks * RunTiming::renderTickIntervalMs
         <= RunTiming::coveredRetryLimitMs)
     {
-        WindowCoverage::raise (*editorWindow);
+        // Put back inside the screen where it left it, and raised.
+        if (! ProcessingQueue::PluginEditorWindow::getScreenArea().contains (editorWindow->getScreenBounds()))
+            editorWindow->showClearOf (job.keepClear);
+        else
+            WindowCoverage::raise (*editorWindow);
+
         return true;
     }
 
@@ -238,6 +244,11 @@ void ThumbnailWorker::tryCapture()
 
         if (! state.shown)
             return juce::String ("the editor window was not shown on the screen");
+
+        // A copy of a window that reaches past the screen's edge holds black
+        // where the screen ends.
+        if (! ProcessingQueue::PluginEditorWindow::getScreenArea().contains (editorWindow->getScreenBounds()))
+            return juce::String ("the editor window was not wholly on the screen");
 
         if (const auto coverer = WindowCoverage::findCoverer (state.bounds, state.above))
             return "the editor window was covered by " + *coverer;

@@ -505,8 +505,8 @@ TEST_F (GenerationControlsTest, TheLatestThumbnailIsShownAndTheResultsWindowRevi
     controls.generate->triggerClick();
     ASSERT_TRUE (testing_support::pumpUntil ([&] { return first.existsAsFile(); }, 30000));
     EXPECT_FALSE (controls.showResults->isEnabled()) << "not while the run goes on";
-    ASSERT_TRUE (testing_support::pumpUntil ([this] { return controls.status->getText().startsWith ("Complete!"); },
-                                             60000));
+    ASSERT_TRUE (
+        testing_support::pumpUntil ([this] { return controls.status->getText().startsWith ("Complete!"); }, 60000));
 
     // The preview holds the last thumbnail as it was written.
     const auto written = juce::ImageFileFormat::loadFrom (last);
@@ -559,4 +559,44 @@ TEST_F (GenerationControlsTest, TheLatestThumbnailIsShownAndTheResultsWindowRevi
     ASSERT_TRUE (testing_support::pumpUntil ([this] { return controls.generate->isEnabled(); }));
     EXPECT_EQ (controls.count->getText(), "Presets needing thumbnails: 2") << "First, and Gone that failed";
     EXPECT_TRUE (logHasLine ("  - First (thumbnail file missing: " + first.getFullPathName() + ")"));
+}
+
+TEST_F (GenerationControlsTest, AnEditorMovedPartlyOffTheScreenIsPutBackOrFailsButIsNeverRecordedCutOff)
+{
+    scanFavorites (
+        { writePreset ("Kept Off", TEST_PLUGIN_VST2_PATH), writePreset ("Moved Once", TEST_PLUGIN_VST2_PATH) });
+    const auto host = sandbox.getHostDataFolder();
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    const juce::Point<int> pastTheRightEdge (screen.getRight() - 100, screen.getY() + 200);
+
+    // Dragged past the screen's edge again and again while the first editor shows.
+    controls.generate->triggerClick();
+    ASSERT_TRUE (testing_support::pumpUntil (
+        [&]
+        {
+            testing_support::moveWindow ("Kept Off", pastTheRightEdge);
+            return controls.status->getText().startsWith ("Processing: Moved Once");
+        },
+        30000));
+
+    // The second, once, as soon as it shows.
+    ASSERT_TRUE (
+        testing_support::pumpUntil ([&] { return testing_support::moveWindow ("Moved Once", pastTheRightEdge); }));
+    ASSERT_TRUE (
+        testing_support::pumpUntil ([this] { return controls.status->getText().startsWith ("Complete!"); }, 30000));
+
+    EXPECT_EQ (controls.status->getText(), "Complete! Success: 1, Failed: 1");
+    EXPECT_TRUE (logHasLine ("FAILED: Kept Off - the editor window was not wholly on the screen"));
+    EXPECT_FALSE (host.getChildFile ("Images/Favorites/Kept Off.jpg").exists());
+
+    // The whole picture, its right edge included: no black where the screen ended.
+    const auto thumbnail = juce::ImageFileFormat::loadFrom (host.getChildFile ("Images/Favorites/Moved Once.jpg"));
+    ASSERT_TRUE (thumbnail.isValid());
+    const auto& picture = vst2_pictures::testVst2;
+    testing_support::expectVst2Blocks (thumbnail, picture, "a block of the picture");
+
+    for (const auto y : { 5, picture.height / 2, picture.height - 5 })
+        testing_support::expectColourNear (
+            testing_support::pixelAtEditorPoint (thumbnail, picture.width, picture.width - 5, y),
+            0xff000000u | picture.background, "the picture's right edge at " + juce::String (y));
 }

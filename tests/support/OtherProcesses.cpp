@@ -89,6 +89,24 @@ juce::Rectangle<int> findWindowBounds (const juce::String& title)
 #endif
 }
 
+bool moveWindow (const juce::String& title, juce::Point<int> topLeft)
+{
+#if JUCE_WINDOWS
+    const auto window = FindWindowW (nullptr, title.toWideCharPointer());
+    return window != nullptr && IsWindowVisible (window)
+           && SetWindowPos (window, nullptr, topLeft.x, topLeft.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+#else
+    const X11Windows x11;
+    const auto windows = x11.findWindowsByTitle (title);
+
+    if (windows.empty())
+        return false;
+
+    x11.moveWindow (windows.front(), topLeft);
+    return true;
+#endif
+}
+
 #if JUCE_WINDOWS
 struct CoveringWindow::Native
 {

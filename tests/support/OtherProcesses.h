@@ -27,6 +27,12 @@ int countWorkerProcesses (const juce::File& hostDataFolder);
 */
 juce::Rectangle<int> findWindowBounds (const juce::String& title);
 
+/** Moves the shown top-level window with exactly this title so that its
+    top-left corner is at that point of the screen, as a user drags it;
+    false when there is no such window.
+*/
+bool moveWindow (const juce::String& title, juce::Point<int> topLeft);
+
 /** A plain top-level window of the test's own, standing in for another
     application's window that the user keeps above the others.
 */

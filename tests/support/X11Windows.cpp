@@ -174,6 +174,15 @@ void X11Windows::requestClose (unsigned long window) const
     XFlush (display);
 }
 
+void X11Windows::moveWindow (unsigned long window, juce::Point<int> topLeft) const
+{
+    if (display == nullptr)
+        return;
+
+    XMoveWindow (display, window, topLeft.x, topLeft.y);
+    XFlush (display);
+}
+
 void X11Windows::clickAt (unsigned long window, juce::Point<int> pointInWindow) const
 {
     if (display == nullptr)

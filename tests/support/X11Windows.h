@@ -57,6 +57,11 @@ public:
     */
     void requestClose (unsigned long window) const;
 
+    /** Moves a top-level window, as a user drags it; the window system may
+        place it elsewhere.
+    */
+    void moveWindow (unsigned long window, juce::Point<int> topLeft) const;
+
     /** Moves the pointer to a point inside the window and clicks the left button. */
     void clickAt (unsigned long window, juce::Point<int> pointInWindow) const;
 

@@ -27,9 +27,11 @@ namespace
 {
 const juce::String mainWindowTitle (THUMBGEN_PRODUCT_NAME);
 
-// Where the buttons are in the main window's client area (the main component's layout).
+// Where the buttons are in the main component's layout, in its own units; the
+// window's client area is that layout at the display's scale.
 const juce::Point<int> scanButton{ 70, 25 };
 const juce::Point<int> generateButton{ 210, 25 };
+constexpr int mainComponentWidth = 1100;
 
 bool isRunningUnderWine()
 {
@@ -42,10 +44,23 @@ HWND findWindow (const juce::String& title)
     return FindWindowW (nullptr, title.toWideCharPointer());
 }
 
-/** A click at a point of a window's client area, as the window receives it. */
+/** The display scale at which a window shows the main component: its client
+    area's width in pixels over the component's width.
+*/
+double getMainWindowScale (HWND window)
+{
+    RECT client{};
+    GetClientRect (window, &client);
+    return (double) (client.right - client.left) / mainComponentWidth;
+}
+
+/** A click at a point of the main component, as its window receives it at
+    whatever scale the display gives it.
+*/
 void click (HWND window, juce::Point<int> point)
 {
-    const auto position = MAKELPARAM (point.x, point.y);
+    const auto scale = getMainWindowScale (window);
+    const auto position = MAKELPARAM (juce::roundToInt (point.x * scale), juce::roundToInt (point.y * scale));
     PostMessageW (window, WM_MOUSEMOVE, 0, position);
     PostMessageW (window, WM_LBUTTONDOWN, MK_LBUTTON, position);
     PostMessageW (window, WM_LBUTTONUP, 0, position);
@@ -124,6 +139,14 @@ protected:
             },
             30000))
             << "no window titled '" << mainWindowTitle << "' appeared";
+
+        // A run on a scaled display (scripts/test-windows sets the prefix's
+        // DPI and says which scale to expect) must really be scaled.
+        if (const auto expected = juce::SystemStats::getEnvironmentVariable ("THUMBGEN_EXPECTED_DISPLAY_SCALE", {});
+            expected.isNotEmpty())
+            ASSERT_TRUE (testing_support::pumpUntil (
+                [&] { return std::abs (getMainWindowScale (window) - expected.getDoubleValue()) < 0.01; }, 5000))
+                << "the main window's scale is " << getMainWindowScale (window) << ", not " << expected;
     }
 
     /** Presses Scan, then Generate, again and again as a user clicks again when
