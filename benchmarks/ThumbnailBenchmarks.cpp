@@ -153,8 +153,12 @@ void CaptureWindow (benchmark::State& state)
     window.setUsingNativeTitleBar (true);
     window.setBounds (0, 0, (int) state.range (0), (int) state.range (1));
     window.setVisible (true);
-    testing_support::pumpUntil ([&window] { return window.isShowing() && window.getPeer() != nullptr; });
-    testing_support::pumpPendingMessages();
+    if (! testing_support::pumpUntil ([&window] { return window.isShowing() && window.getPeer() != nullptr; })
+        || ! testing_support::pumpPendingMessages())
+    {
+        state.SkipWithError ("the window did not show");
+        return;
+    }
 
     juce::Image image;
 
@@ -175,8 +179,12 @@ void CaptureChecks (benchmark::State& state)
     window.setUsingNativeTitleBar (false);
     window.setBounds (50, 50, (int) state.range (0), (int) state.range (1));
     window.setVisible (true);
-    testing_support::pumpUntil ([&window] { return window.isShowing() && window.getPeer() != nullptr; });
-    testing_support::pumpPendingMessages();
+    if (! testing_support::pumpUntil ([&window] { return window.isShowing() && window.getPeer() != nullptr; })
+        || ! testing_support::pumpPendingMessages())
+    {
+        state.SkipWithError ("the window did not show");
+        return;
+    }
 
     auto frame = makeFrame ((int) state.range (0), (int) state.range (1));
     bool usable = true;

@@ -33,6 +33,11 @@ endfunction()
 _vst2_fix_array (_fst_text "t_fstEvent[ \t]*\\*[ \t]*events[ \t]*\\[[ \t]*\\]" "t_fstEvent* events[2]")
 _vst2_fix_array (_fst_text "t_fstSpeakerProperties[ \t]+speakers[ \t]*\\[[ \t]*\\]" "t_fstSpeakerProperties speakers[8]")
 
+# Its #warning lines ask its own authors to document where some names come
+# from; in every build of this project they would only bury the diagnostics
+# that matter.
+string (REGEX REPLACE "\n#[ \t]*warning[^\n]*" "\n" _fst_text "${_fst_text}")
+
 # Written through a staging file so that an unchanged header keeps its time stamp.
 file (WRITE "${CMAKE_BINARY_DIR}/vst2-interface-staging/fst.h" "${_fst_text}")
 configure_file ("${CMAKE_BINARY_DIR}/vst2-interface-staging/fst.h" "${_vst2_dir}/fst.h" COPYONLY)
@@ -42,6 +47,9 @@ foreach (_name aeffect.h aeffectx.h)
 "/* Generated from ${_fst_header} with fixed-size arrays; see cmake/Vst2Interface.cmake. */
 #pragma once
 #define FST2VST 1
+// The interface header marks names that JUCE's host uses as deprecated until
+// their origin is known: no finding of this project.
+#define FST_DONT_DEPRECATE_UNKNOWN 1
 #include \"fst.h\"
 " @ONLY)
 endforeach()

@@ -277,7 +277,7 @@ TEST_F (ProcessingQueueTest, EveryThumbnailIsSavedAtOnceKeepingWhatTheHostChange
 
     queue->start (loadFavorites (presets, {}), &fxDocument, &instrumentDocument);
     ASSERT_TRUE (testing_support::pumpUntil ([this] { return results.size() == 2 && ! queue->isRunning(); }, 60000));
-    testing_support::pumpPendingMessages();
+    ASSERT_TRUE (testing_support::pumpPendingMessages());
 
     EXPECT_TRUE (completions.empty());
     ASSERT_EQ (results.size(), 2u);
