@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 
 namespace
 {
@@ -24,8 +25,29 @@ enum class Encoding
 {
     utf8,
     utf16LittleEndian,
-    utf16BigEndian
+    utf16BigEndian,
+    latin1
 };
+
+/** Whether the bytes begin with an XML declaration that names ISO-8859-1. */
+bool declaresLatin1 (const juce::MemoryBlock& bytes)
+{
+    const auto* data = static_cast<const char*> (bytes.getData());
+    const auto head = std::string (data, std::min (bytes.getSize(), (size_t) 256));
+    const auto end = head.find ("?>");
+
+    if (head.rfind ("<?xml", 0) != 0 || end == std::string::npos)
+        return false;
+
+    const auto declaration = juce::String (head.substr (0, end)).toLowerCase().removeCharacters (" \t\r\n");
+
+    for (const auto* name : { "iso-8859-1", "iso_8859-1", "latin1" })
+        for (const auto* quote : { "\"", "'" })
+            if (declaration.contains (juce::String ("encoding=") + quote + name + quote))
+                return true;
+
+    return false;
+}
 
 juce::MemoryBlock toUtf16 (const juce::String& text, Encoding encoding)
 {
@@ -58,8 +80,9 @@ juce::MemoryBlock toUtf16 (const juce::String& text, Encoding encoding)
 }
 
 /** The document's text as UTF-8 bytes, and the encoding to write it back in:
-    UTF-8 as it is, or UTF-16 with a byte-order mark when converting it there
-    and back gives the same bytes. Nothing for any other text.
+    UTF-16 with a byte-order mark when converting it there and back gives the
+    same bytes, ISO-8859-1 when its declaration names that, otherwise UTF-8
+    when the bytes are valid UTF-8. Nothing for any other text.
 */
 std::optional<juce::MemoryBlock> toUtf8Text (const juce::MemoryBlock& bytes, Encoding& encoding)
 {
@@ -77,6 +100,28 @@ std::optional<juce::MemoryBlock> toUtf8Text (const juce::MemoryBlock& bytes, Enc
         return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
     }
 
+    if (declaresLatin1 (bytes))
+    {
+        // One byte, one character: the conversion is exact both ways.
+        encoding = Encoding::latin1;
+        juce::MemoryOutputStream utf8;
+
+        for (size_t i = 0; i < size; ++i)
+        {
+            if (data[i] < 0x80)
+            {
+                utf8.writeByte ((char) data[i]);
+            }
+            else
+            {
+                utf8.writeByte ((char) (0xc0 | (data[i] >> 6)));
+                utf8.writeByte ((char) (0x80 | (data[i] & 0x3f)));
+            }
+        }
+
+        return utf8.getMemoryBlock();
+    }
+
     encoding = Encoding::utf8;
 
     if (! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (bytes.getData()), (int) size))
@@ -85,14 +130,35 @@ std::optional<juce::MemoryBlock> toUtf8Text (const juce::MemoryBlock& bytes, Enc
     return bytes;
 }
 
-/** True when the file's bytes are text that the tool reads exactly and can
-    write back as it was: valid UTF-8, or UTF-16 with a byte-order mark.
-*/
-bool isCleanText (const juce::File& file)
+/** UTF-8 text in the given encoding; for ISO-8859-1 every character must be below 256. */
+juce::MemoryBlock fromUtf8Text (const juce::MemoryBlock& utf8, Encoding encoding)
 {
-    juce::MemoryBlock bytes;
-    auto encoding = Encoding::utf8;
-    return file.loadFileAsData (bytes) && toUtf8Text (bytes, encoding).has_value();
+    if (encoding == Encoding::utf8)
+        return utf8;
+
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (utf8.getData()), (int) utf8.getSize());
+
+    if (encoding != Encoding::latin1)
+        return toUtf16 (text, encoding);
+
+    juce::MemoryOutputStream bytes;
+
+    for (auto character : text)
+        bytes.writeByte ((char) character);
+
+    return bytes.getMemoryBlock();
+}
+
+bool canHold (Encoding encoding, const juce::String& text)
+{
+    if (encoding != Encoding::latin1)
+        return true;
+
+    for (auto character : text)
+        if (character > 0xff)
+            return false;
+
+    return true;
 }
 
 /** Writes bytes over the file through a temporary file beside it, moved over
@@ -197,17 +263,20 @@ juce::Result FavoritesDocument::load (const juce::File& file)
         return juce::Result::fail ("Could not read " + name + ": " + path + " - "
                                    + readable.getStatus().getErrorMessage());
 
-    // Text in another encoding would be read with broken characters and, once
-    // written back, stay broken: such a document is neither read nor written.
-    rewritable = isCleanText (file);
+    // Text that is not what it says it is would be read with broken characters
+    // and, once written back, stay broken: such a document is neither read nor written.
+    juce::MemoryBlock bytes;
+    auto encoding = Encoding::utf8;
+    const auto text = file.loadFileAsData (bytes) ? toUtf8Text (bytes, encoding) : std::nullopt;
+    rewritable = text.has_value();
 
     if (! rewritable)
-        return juce::Result::fail (
-            name
-            + " is not saved as UTF-8 or UTF-16 text, so the tool cannot write it back without "
-              "damaging its characters. Its favorites are skipped and the file is left unchanged.");
+        return juce::Result::fail (name
+                                   + " is not saved as UTF-8, UTF-16 or declared ISO-8859-1 text, so the tool cannot "
+                                     "write it back without damaging its characters. Its favorites are skipped and "
+                                     "the file is left unchanged.");
 
-    CheckedXmlDocument parser (file);
+    CheckedXmlDocument parser (*text);
     root = parser.getDocumentElement();
 
     if (root == nullptr)
@@ -285,8 +354,10 @@ juce::Result FavoritesDocument::recordImagePath (FavoriteEntry& entry, const juc
 {
     const auto element = entry.element.lock();
 
-    if (element == nullptr || root == nullptr)
-        return juce::Result::fail ("the favorites document was loaded again since the scan");
+    // An entry of a tree that a later load replaced, or of another document.
+    if (element == nullptr || ! owns (entry))
+        return juce::Result::fail ("the favorite is not in " + documentFile.getFileName()
+                                   + " as loaded now: it was loaded again since the scan");
 
     RecordedImage recorded;
     recorded.groupIndex = entry.groupIndex;
@@ -310,9 +381,7 @@ juce::Result FavoritesDocument::recordImagePath (FavoriteEntry& entry, const juc
         }
     }
 
-    if (! setImagePath (entry, imagePath))
-        return juce::Result::fail ("the favorites document was loaded again since the scan");
-
+    setImagePath (entry, imagePath);
     recordedImages.push_back (recorded);
     return juce::Result::ok();
 }
@@ -356,9 +425,10 @@ juce::Result FavoritesDocument::saveRecordedImages()
     const auto text = toUtf8Text (bytes, encoding);
 
     if (! rewritable || ! text.has_value())
-        return juce::Result::fail ("its text is not UTF-8 or UTF-16, so writing it back would damage its characters");
+        return juce::Result::fail (
+            "its text is not UTF-8, UTF-16 or declared ISO-8859-1, so writing it back would damage its characters");
 
-    CheckedXmlDocument parser (bytes);
+    CheckedXmlDocument parser (*text);
     const auto onDisk = parser.getDocumentElement();
 
     if (onDisk == nullptr)
@@ -434,6 +504,15 @@ juce::Result FavoritesDocument::saveRecordedImages()
             continue;
         }
 
+        if (! canHold (encoding, recorded.imagePath))
+        {
+            notPlaced.push_back ({ recorded.imagePath, name
+                                                           + " is saved as ISO-8859-1, which cannot hold the "
+                                                             "characters of the thumbnail's path,"
+                                                           + kept });
+            continue;
+        }
+
         auto* element = favorites[favorite].first;
         const auto image = element->getStringAttribute ("image");
 
@@ -463,17 +542,16 @@ juce::Result FavoritesDocument::saveRecordedImages()
     if (! edits.empty())
     {
         const auto editedText = applyEdits (*text, edits);
-        const auto edited = encoding == Encoding::utf8
-                                ? editedText
-                                : toUtf16 (juce::String::fromUTF8 (static_cast<const char*> (editedText.getData()),
-                                                                   (int) editedText.getSize()),
-                                           encoding);
+        const auto edited = fromUtf8Text (editedText, encoding);
 
-        // What is written must read back as the document on disk with the new images and nothing else.
-        CheckedXmlDocument check (edited);
+        // What is written must read back as the document on disk with the new
+        // images and nothing else, in the document's own encoding.
+        CheckedXmlDocument check (editedText);
         const auto reread = check.getDocumentElement();
+        auto encodingBack = Encoding::utf8;
 
-        if (reread == nullptr || ! reread->isEquivalentTo (onDisk.get(), false))
+        if (reread == nullptr || ! reread->isEquivalentTo (onDisk.get(), false)
+            || toUtf8Text (edited, encodingBack) != editedText || encodingBack != encoding)
             return juce::Result::fail ("the new images could not be written into its text without changing more");
 
         if (const auto written = writeDocument (edited, documentFile, getSaveTemporaryFile (documentFile));

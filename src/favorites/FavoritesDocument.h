@@ -34,8 +34,9 @@ public:
     */
     bool setImagePath (FavoriteEntry& entry, const juce::String& imagePath);
 
-    /** False when the file's text is neither UTF-8 nor UTF-16 with a byte-order
-        mark: its characters were read as a guess, so the tool neither lists its
+    /** False when the file's text is not what the tool reads exactly: UTF-8,
+        UTF-16 with a byte-order mark, or ISO-8859-1 named by its declaration.
+        Its characters were read as a guess, so the tool neither lists its
         favorites nor writes it.
     */
     bool canBeRewritten() const
@@ -67,14 +68,16 @@ public:
         its last attribute in that tag's quotes, and every other byte stays as
         the host wrote it. The file is read afresh, so that what the host changed
         since the scan is kept, and each favorite is found again by what
-        identifies it; one that is gone, or that the host gave another image
-        meanwhile, gets nothing and is handed out by takeImagesNotRecorded.
+        identifies it; one that is gone, that the host gave another image
+        meanwhile, or whose path the document's encoding cannot hold (ISO-8859-1),
+        gets nothing and is handed out by takeImagesNotRecorded. The file is
+        written back in its own encoding.
 
         With nothing recorded the file is not touched. The new bytes go to a
         temporary file beside the document (see getSaveTemporaryFile), which then
         replaces it, so a failed save leaves the old document whole. Fails, with
         the reason and writing nothing, when the file is gone, cannot be read, is
-        not UTF-8 or UTF-16 text, no longer parses, or cannot be written; the
+        not text the tool reads exactly, no longer parses, or cannot be written; the
         recorded images are then kept for the next save.
     */
     juce::Result saveRecordedImages();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <map>
 
 #if ! JUCE_WINDOWS
@@ -263,6 +264,14 @@ TEST_F (FavoritesDocumentTest, SetImagePathChangesOnlyTheElementInMemory)
     EXPECT_EQ (entries[1].imagePath, "/img/B.jpg");
     EXPECT_FALSE (unrelated.isLoaded());
 
+    // Recording, which the document's save then writes, takes only its own favorites.
+    FavoritesDocument other;
+    ASSERT_TRUE (other.load (writeDocument (R"(<favorites><kvrgroup><kvrpreset file="/p/A.preset"/></kvrgroup>)"
+                                            R"(</favorites>)",
+                                            "InstFavorites.xml")));
+    EXPECT_FALSE (other.recordImagePath (entries[1], "/img/B2.jpg"));
+    EXPECT_EQ (entries[1].imagePath, "/img/B.jpg");
+
     const auto first = entries[0].element.lock();
     EXPECT_EQ (first->getAttributeName (1), "image") << "an existing attribute keeps its place";
     EXPECT_EQ (first->getStringAttribute ("image"), "/img/A.jpg");
@@ -305,6 +314,7 @@ TEST_F (FavoritesDocumentTest, AnEntryFromATreeThatALaterLoadReplacedIsRefused)
 
         EXPECT_TRUE (stale[0].element.expired());
         EXPECT_FALSE (document.setImagePath (stale[0], "/img/A.jpg"));
+        EXPECT_FALSE (document.recordImagePath (stale[0], "/img/A.jpg"));
         EXPECT_EQ (stale[0].imagePath, "");
 
         if (document.isLoaded())
@@ -366,6 +376,40 @@ TEST_F (FavoritesDocumentTest, ASaveChangesOnlyTheRecordedImageAttributesByteFor
         EXPECT_EQ (reread[0].imagePath, warmImage);
         EXPECT_EQ (reread[1].imagePath, sizeImage);
     }
+}
+
+TEST_F (FavoritesDocumentTest, ADocumentDeclaredAsIso88591IsReadAndWrittenInItsOwnEncoding)
+{
+    const auto latin1 = [] (const char* text) { return juce::MemoryBlock (text, std::strlen (text)); };
+    const auto file = sandbox.getHome().getChildFile ("Host/FXFavorites.xml");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    const auto original = latin1 ("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+                                  "<favorites><kvrgroup name=\"Caf\xe9\"><kvrpreset file=\"/p/Caf\xe9.preset\"/>"
+                                  "<kvrpreset file=\"/p/Tick.preset\"/></kvrgroup></favorites>\n");
+    ASSERT_TRUE (file.replaceWithData (original.getData(), original.getSize()));
+
+    FavoritesDocument document;
+    ASSERT_TRUE (document.load (file));
+    EXPECT_TRUE (document.canBeRewritten());
+    auto entries = document.findPresetsNeedingThumbnails();
+    ASSERT_EQ (entries.size(), 2u);
+    EXPECT_EQ (entries[0].presetFile, utf8 ("/p/Café.preset"));
+
+    // One path in the document's characters, one it cannot hold.
+    ASSERT_TRUE (document.recordImagePath (entries[0], utf8 ("/img/Café.jpg")));
+    ASSERT_TRUE (document.recordImagePath (entries[1], utf8 ("/img/✓.jpg")));
+    ASSERT_TRUE (document.saveRecordedImages());
+
+    EXPECT_EQ (testing_support::readBytes (file),
+               latin1 ("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+                       "<favorites><kvrgroup name=\"Caf\xe9\"><kvrpreset file=\"/p/Caf\xe9.preset\" "
+                       "image=\"/img/Caf\xe9.jpg\"/><kvrpreset file=\"/p/Tick.preset\"/></kvrgroup></favorites>\n"));
+
+    const auto notRecorded = document.takeImagesNotRecorded();
+    ASSERT_EQ (notRecorded.size(), 1u);
+    EXPECT_EQ (notRecorded[0].imagePath, utf8 ("/img/✓.jpg"));
+    EXPECT_TRUE (notRecorded[0].reason.startsWith ("FXFavorites.xml is saved as ISO-8859-1, which cannot hold"))
+        << notRecorded[0].reason;
 }
 
 TEST_F (FavoritesDocumentTest, ADocumentInWhichNothingWasRecordedIsNeverWritten)

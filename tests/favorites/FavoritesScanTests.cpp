@@ -486,9 +486,9 @@ TEST_F (FavoritesScanTest, ADocumentInAnotherEncodingIsSkippedWithTheReasonAndNe
 
     const auto lines = getLogLines();
     ASSERT_GE (lines.size(), 2u);
-    EXPECT_EQ (lines[1], "ERROR: FXFavorites.xml is not saved as UTF-8 or UTF-16 text, so the tool cannot write it "
-                         "back without damaging its characters. Its favorites are skipped and the file is left "
-                         "unchanged.");
+    EXPECT_EQ (lines[1], "ERROR: FXFavorites.xml is not saved as UTF-8, UTF-16 or declared ISO-8859-1 text, so the "
+                         "tool cannot write it back without damaging its characters. Its favorites are skipped and "
+                         "the file is left unchanged.");
     EXPECT_EQ (controls.count->getText(), "Presets needing thumbnails: 1") << "only the instrument favorite is listed";
     EXPECT_TRUE (std::find (lines.begin(), lines.end(), "  - Bright Lead.old (no thumbnail path set)") != lines.end());
 
