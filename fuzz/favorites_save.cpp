@@ -91,8 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     }
 
     // Read back: the input's tree with the image set on that favorite, nothing else.
-    auto expected = CheckedXmlDocument (input).getDocumentElement();
-    auto actual = CheckedXmlDocument (output).getDocumentElement();
+    auto expected = FavoritesDocument::readDocumentElement (input);
+    auto actual = FavoritesDocument::readDocumentElement (output);
 
     if (expected == nullptr || actual == nullptr)
         fail ("the saved document does not read back");

@@ -391,6 +391,13 @@ std::vector<FavoritesDocument::ImageNotRecorded> FavoritesDocument::takeImagesNo
     return std::exchange (imagesNotRecorded, {});
 }
 
+std::unique_ptr<juce::XmlElement> FavoritesDocument::readDocumentElement (const juce::MemoryBlock& bytes)
+{
+    auto encoding = Encoding::utf8;
+    const auto text = toUtf8Text (bytes, encoding);
+    return text.has_value() ? CheckedXmlDocument (*text).getDocumentElement() : nullptr;
+}
+
 juce::File FavoritesDocument::getSaveTemporaryFile (const juce::File& documentFile)
 {
     return documentFile.getSiblingFile ("." + documentFile.getFileName() + ".thumbnail-save");

@@ -85,6 +85,12 @@ public:
     /** The recorded images that the saves so far could not place, emptied by the call. */
     std::vector<ImageNotRecorded> takeImagesNotRecorded();
 
+    /** The document element of a favorites document's bytes, read as load
+        reads them: in the encodings that canBeRewritten names, through
+        CheckedXmlDocument. Null for text in another encoding or that does not parse.
+    */
+    static std::unique_ptr<juce::XmlElement> readDocumentElement (const juce::MemoryBlock& bytes);
+
     /** The temporary file that a save of documentFile writes before it replaces
         the document: "." + the document's name + ".thumbnail-save", beside it.
         The host names its own temporary files otherwise.
