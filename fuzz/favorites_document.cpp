@@ -1,5 +1,5 @@
 // A favorites document on any bytes: load, find the favorites that need
-// thumbnails, give each an image path and save into the scratch folder.
+// thumbnails, record an image path for each and save into the scratch folder.
 #include "FuzzSupport.h"
 #include "favorites/FavoritesDocument.h"
 
@@ -16,18 +16,23 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     auto entries = document.findPresetsNeedingThumbnails();
 
     for (auto& entry : entries)
-        if (! document.setImagePath (entry, "/images/" + juce::String (entry.groupIndex) + "-"
-                                                + juce::String (entry.presetIndex) + ".jpg"))
+        if (! document.recordImagePath (entry, "/images/" + juce::String (entry.groupIndex) + "-"
+                                                   + juce::String (entry.presetIndex) + ".jpg"))
             __builtin_trap();
 
-    if (! document.save())
+    // A save either writes every image or leaves the file as it was; what is
+    // on disk parses again, within the nesting limit that loading checked.
+    const auto saved = document.saveRecordedImages();
+    FavoritesDocument reloaded;
+
+    if (! reloaded.load (documentFile))
         __builtin_trap();
 
-    // What was saved parses again, within the nesting limit that loading checked.
-    FavoritesDocument saved;
-
-    if (! saved.load (documentFile))
-        __builtin_trap();
+    if (saved.wasOk())
+        for (const auto& entry : reloaded.findPresetsNeedingThumbnails())
+            if (entry.imagePath
+                != "/images/" + juce::String (entry.groupIndex) + "-" + juce::String (entry.presetIndex) + ".jpg")
+                __builtin_trap();
 
     // JUCE's own parser, which has no limit of its own.
     fuzz_support::requireCheckedDepth (juce::XmlDocument::parse (documentFile).get());

@@ -1,53 +1,17 @@
 #include "FavoritesDocument.h"
 
+#include "FavoriteTags.h"
 #include "xml/CheckedXmlDocument.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
 
 namespace
 {
 bool isFavoritesFolderFile (const juce::String& presetFile)
 {
     return presetFile.endsWithIgnoreCase (".kxmlf") || presetFile.endsWithIgnoreCase (".kxmli");
-}
-
-bool isHexDigits (const juce::String& text, int maxLength)
-{
-    return text.isNotEmpty() && text.length() <= maxLength && text.containsOnly ("0123456789abcdef");
-}
-
-/** Whether fileName is what writeTo names its temporary file for the document
-    stem.extension: the stem, "_temp", the random number in lower-case hex (one to
-    eight digits), and, when that name was taken, a counter ("_2" after a hex digit
-    that is a digit, "2" after a letter), then the extension.
-*/
-bool isSaveTemporaryName (const juce::String& fileName, const juce::String& stem, const juce::String& extension)
-{
-    const auto prefix = stem + "_temp";
-
-    if (! fileName.startsWith (prefix) || ! fileName.endsWith (extension)
-        || fileName.length() <= prefix.length() + extension.length())
-        return false;
-
-    const auto middle = fileName.substring (prefix.length(), fileName.length() - extension.length());
-
-    if (isHexDigits (middle, 8))
-        return true;
-
-    const auto underscore = middle.indexOfChar ('_');
-
-    if (underscore >= 0)
-    {
-        const auto hex = middle.substring (0, underscore);
-        const auto counter = middle.substring (underscore + 1);
-        return isHexDigits (hex, 8) && juce::CharacterFunctions::isDigit (hex.getLastCharacter())
-               && counter.isNotEmpty() && counter.containsOnly ("0123456789");
-    }
-
-    auto lastLetter = middle.length() - 1;
-
-    while (lastLetter >= 0 && juce::CharacterFunctions::isDigit (middle[lastLetter]))
-        --lastLetter;
-
-    return lastLetter >= 0 && lastLetter < middle.length() - 1 && isHexDigits (middle.substring (0, lastLetter + 1), 8);
 }
 
 // Tag names match in any letter case. XmlElement::hasTagName matches that way
@@ -57,74 +21,217 @@ bool hasTagNameIgnoringCase (const juce::XmlElement& element, const char* tagNam
     return element.getTagName().equalsIgnoreCase (tagName);
 }
 
-juce::XmlElement::TextFormat getDocumentFormat()
+enum class Encoding
 {
-    juce::XmlElement::TextFormat format;
-    format.dtd = {};
-    format.customHeader = {};
-    format.customEncoding = {};
-    format.addDefaultHeader = true;
-    format.lineWrapLength = 60;
-    format.newLineChars = "\r\n";
-    return format;
-}
+    utf8,
+    utf16LittleEndian,
+    utf16BigEndian,
+    latin1
+};
 
-/** True when the file's bytes are text that the tool reads exactly: UTF-16 with
-    a byte-order mark, or valid UTF-8.
-*/
-bool isCleanText (const juce::File& file)
+/** Whether the bytes begin with an XML declaration that names ISO-8859-1. */
+bool declaresLatin1 (const juce::MemoryBlock& bytes)
 {
-    juce::MemoryBlock bytes;
+    const auto* data = static_cast<const char*> (bytes.getData());
+    const auto head = std::string (data, std::min (bytes.getSize(), (size_t) 256));
+    const auto end = head.find ("?>");
 
-    if (! file.loadFileAsData (bytes))
+    if (head.rfind ("<?xml", 0) != 0 || end == std::string::npos)
         return false;
 
+    const auto declaration = juce::String (head.substr (0, end)).toLowerCase().removeCharacters (" \t\r\n");
+
+    for (const auto* name : { "iso-8859-1", "iso_8859-1", "latin1" })
+        for (const auto* quote : { "\"", "'" })
+            if (declaration.contains (juce::String ("encoding=") + quote + name + quote))
+                return true;
+
+    return false;
+}
+
+juce::MemoryBlock toUtf16 (const juce::String& text, Encoding encoding)
+{
+    juce::MemoryOutputStream out;
+    const auto bigEndian = encoding == Encoding::utf16BigEndian;
+    const auto writeUnit = [&] (juce::uint32 unit)
+    {
+        out.writeByte ((char) (bigEndian ? unit >> 8 : unit & 0xff));
+        out.writeByte ((char) (bigEndian ? unit & 0xff : unit >> 8));
+    };
+
+    writeUnit (0xfeff);
+
+    for (auto character : text)
+    {
+        const auto code = (juce::uint32) character;
+
+        if (code >= 0x10000)
+        {
+            writeUnit (0xd800 + ((code - 0x10000) >> 10));
+            writeUnit (0xdc00 + ((code - 0x10000) & 0x3ff));
+        }
+        else
+        {
+            writeUnit (code);
+        }
+    }
+
+    return out.getMemoryBlock();
+}
+
+/** The document's text as UTF-8 bytes, and the encoding to write it back in:
+    UTF-16 with a byte-order mark when converting it there and back gives the
+    same bytes, ISO-8859-1 when its declaration names that, otherwise UTF-8
+    when the bytes are valid UTF-8. Nothing for any other text.
+*/
+std::optional<juce::MemoryBlock> toUtf8Text (const juce::MemoryBlock& bytes, Encoding& encoding)
+{
     const auto* data = static_cast<const unsigned char*> (bytes.getData());
     const auto size = bytes.getSize();
 
     if (size >= 2 && ((data[0] == 0xff && data[1] == 0xfe) || (data[0] == 0xfe && data[1] == 0xff)))
-        return size % 2 == 0;
+    {
+        encoding = data[0] == 0xff ? Encoding::utf16LittleEndian : Encoding::utf16BigEndian;
+        const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
 
-    return juce::CharPointer_UTF8::isValidString (static_cast<const char*> (bytes.getData()), (int) size);
+        if (toUtf16 (text, encoding) != bytes)
+            return std::nullopt;
+
+        return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    }
+
+    if (declaresLatin1 (bytes))
+    {
+        // One byte, one character: the conversion is exact both ways.
+        encoding = Encoding::latin1;
+        juce::MemoryOutputStream utf8;
+
+        for (size_t i = 0; i < size; ++i)
+        {
+            if (data[i] < 0x80)
+            {
+                utf8.writeByte ((char) data[i]);
+            }
+            else
+            {
+                utf8.writeByte ((char) (0xc0 | (data[i] >> 6)));
+                utf8.writeByte ((char) (0x80 | (data[i] & 0x3f)));
+            }
+        }
+
+        return utf8.getMemoryBlock();
+    }
+
+    encoding = Encoding::utf8;
+
+    if (! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (bytes.getData()), (int) size))
+        return std::nullopt;
+
+    return bytes;
 }
 
-/** Writes the tree over the file through a temporary file beside it, moved over
+/** UTF-8 text in the given encoding; for ISO-8859-1 every character must be below 256. */
+juce::MemoryBlock fromUtf8Text (const juce::MemoryBlock& utf8, Encoding encoding)
+{
+    if (encoding == Encoding::utf8)
+        return utf8;
+
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (utf8.getData()), (int) utf8.getSize());
+
+    if (encoding != Encoding::latin1)
+        return toUtf16 (text, encoding);
+
+    juce::MemoryOutputStream bytes;
+
+    for (auto character : text)
+        bytes.writeByte ((char) character);
+
+    return bytes.getMemoryBlock();
+}
+
+bool canHold (Encoding encoding, const juce::String& text)
+{
+    if (encoding != Encoding::latin1)
+        return true;
+
+    for (auto character : text)
+        if (character > 0xff)
+            return false;
+
+    return true;
+}
+
+/** Writes bytes over the file through a temporary file beside it, moved over
     the file only when whole, so a failed write leaves the old document as it was.
 */
-juce::Result writeDocument (const juce::XmlElement& tree, const juce::File& file)
+juce::Result writeDocument (const juce::MemoryBlock& bytes, const juce::File& file, const juce::File& temporary)
 {
-    juce::MemoryOutputStream text;
-    tree.writeTo (text, getDocumentFormat());
-
-    juce::TemporaryFile temporary (file);
-
     {
-        juce::FileOutputStream stream (temporary.getFile(), 0);
+        juce::FileOutputStream stream (temporary, 0);
 
         if (! stream.openedOk())
             return stream.getStatus();
 
-        const auto* bytes = static_cast<const char*> (text.getData());
-        const auto size = (juce::int64) text.getDataSize();
+        if (stream.setPosition (0); stream.truncate().failed())
+        {
+            temporary.deleteFile();
+            return stream.getStatus();
+        }
+
+        const auto* data = static_cast<const char*> (bytes.getData());
+        const auto size = (juce::int64) bytes.getSize();
 
         // Out of room, the system may store part of the bytes without an error;
         // the write of the rest then gives its reason.
         for (auto attempt = 0; attempt < 2 && stream.getPosition() < size && stream.getStatus().wasOk(); ++attempt)
-            stream.write (bytes + stream.getPosition(), (size_t) (size - stream.getPosition()));
+            stream.write (data + stream.getPosition(), (size_t) (size - stream.getPosition()));
 
         stream.flush();
 
-        if (stream.getStatus().failed())
-            return stream.getStatus();
+        const auto status = stream.getStatus().failed() ? stream.getStatus()
+                            : stream.getPosition() != size
+                                ? juce::Result::fail ("only part of the document could be written")
+                                : juce::Result::ok();
 
-        if (stream.getPosition() != size)
-            return juce::Result::fail ("only part of the document could be written");
+        if (status.failed())
+        {
+            temporary.deleteFile();
+            return status;
+        }
     }
 
-    if (! temporary.overwriteTargetFileWithTemporary())
+    if (! temporary.replaceFileIn (file))
+    {
+        temporary.deleteFile();
         return juce::Result::fail ("the document could not be replaced by the new one");
+    }
 
     return juce::Result::ok();
+}
+
+struct Edit
+{
+    size_t start, end;
+    juce::String replacement;
+};
+
+juce::MemoryBlock applyEdits (const juce::MemoryBlock& text, std::vector<Edit> edits)
+{
+    std::sort (edits.begin(), edits.end(), [] (const Edit& a, const Edit& b) { return a.start < b.start; });
+
+    juce::MemoryOutputStream out;
+    const auto* data = static_cast<const char*> (text.getData());
+    size_t copied = 0;
+
+    for (const auto& edit : edits)
+    {
+        out.write (data + copied, edit.start - copied);
+        out.write (edit.replacement.toRawUTF8(), edit.replacement.getNumBytesAsUTF8());
+        copied = edit.end;
+    }
+
+    out.write (data + copied, text.getSize() - copied);
+    return out.getMemoryBlock();
 }
 
 bool needsThumbnail (const juce::String& presetFile, const juce::String& imagePath, bool imageExists)
@@ -156,16 +263,20 @@ juce::Result FavoritesDocument::load (const juce::File& file)
         return juce::Result::fail ("Could not read " + name + ": " + path + " - "
                                    + readable.getStatus().getErrorMessage());
 
-    // Text in another encoding would be read with broken characters and, once
-    // written back, stay broken: such a document is neither read nor written.
-    rewritable = isCleanText (file);
+    // Text that is not what it says it is would be read with broken characters
+    // and, once written back, stay broken: such a document is neither read nor written.
+    juce::MemoryBlock bytes;
+    auto encoding = Encoding::utf8;
+    const auto text = file.loadFileAsData (bytes) ? toUtf8Text (bytes, encoding) : std::nullopt;
+    rewritable = text.has_value();
 
     if (! rewritable)
         return juce::Result::fail (name
-                                   + " is not saved as UTF-8 or UTF-16 text, so the tool cannot write it back without "
-                                     "damaging its characters. Its favorites are skipped and the file is left unchanged.");
+                                   + " is not saved as UTF-8, UTF-16 or declared ISO-8859-1 text, so the tool cannot "
+                                     "write it back without damaging its characters. Its favorites are skipped and "
+                                     "the file is left unchanged.");
 
-    CheckedXmlDocument parser (file);
+    CheckedXmlDocument parser (*text);
     root = parser.getDocumentElement();
 
     if (root == nullptr)
@@ -233,102 +344,238 @@ bool FavoritesDocument::setImagePath (FavoriteEntry& entry, const juce::String& 
     return true;
 }
 
-juce::Array<juce::File> FavoritesDocument::removeInterruptedSaveFiles (const juce::File& documentFile)
-{
-    juce::Array<juce::File> removed;
-    const auto stem = documentFile.getFileNameWithoutExtension();
-    const auto extension = documentFile.getFileExtension();
-
-    for (const auto& entry : juce::RangedDirectoryIterator (documentFile.getParentDirectory(), false,
-                                                            stem + "_temp*" + extension, juce::File::findFiles))
-    {
-        const auto file = entry.getFile();
-
-        if (isSaveTemporaryName (file.getFileName(), stem, extension) && file.deleteFile())
-            removed.add (file);
-    }
-
-    return removed;
-}
-
-juce::Result FavoritesDocument::save()
-{
-    if (root == nullptr || documentFile == juce::File())
-        return juce::Result::fail ("no document was loaded");
-
-    if (! rewritable)
-        return juce::Result::fail ("its text is not UTF-8 or UTF-16, so writing it back would damage its characters");
-
-    if (! documentFile.existsAsFile())
-        return juce::Result::fail ("the document no longer exists");
-
-    return writeDocument (*root, documentFile);
-}
-
 bool FavoritesDocument::owns (const FavoriteEntry& entry) const
 {
     const auto element = entry.element.lock();
     return root != nullptr && element != nullptr && root->findParentElementOf (element.get()) != nullptr;
 }
 
-bool FavoritesDocument::recordImagePath (FavoriteEntry& entry, const juce::String& imagePath)
+juce::Result FavoritesDocument::recordImagePath (FavoriteEntry& entry, const juce::String& imagePath)
 {
     const auto element = entry.element.lock();
-    const auto imageWhenLoaded = element != nullptr ? element->getStringAttribute ("image") : juce::String();
 
-    if (! setImagePath (entry, imagePath))
-        return false;
+    // An entry of a tree that a later load replaced, or of another document.
+    if (element == nullptr || ! owns (entry))
+        return juce::Result::fail ("the favorite is not in " + documentFile.getFileName()
+                                   + " as loaded now: it was loaded again since the scan");
 
-    recordedImages.push_back ({ entry.presetFile, imageWhenLoaded, imagePath });
-    return true;
+    RecordedImage recorded;
+    recorded.groupIndex = entry.groupIndex;
+    recorded.presetFile = element->getStringAttribute ("file");
+    recorded.imageWhenScanned = element->getStringAttribute ("image");
+    recorded.imagePath = imagePath;
+    recorded.element = element;
+
+    if (const auto* group = root->findParentElementOf (element.get()))
+    {
+        recorded.groupName = group->getStringAttribute ("name");
+
+        for (auto* preset : group->getChildIterator())
+        {
+            if (preset == element.get())
+                break;
+
+            if (hasTagNameIgnoringCase (*preset, "kvrpreset")
+                && preset->getStringAttribute ("file") == recorded.presetFile)
+                ++recorded.sameFileIndex;
+        }
+    }
+
+    setImagePath (entry, imagePath);
+    recordedImages.push_back (recorded);
+    return juce::Result::ok();
+}
+
+std::vector<FavoritesDocument::ImageNotRecorded> FavoritesDocument::takeImagesNotRecorded()
+{
+    return std::exchange (imagesNotRecorded, {});
+}
+
+std::unique_ptr<juce::XmlElement> FavoritesDocument::readDocumentElement (const juce::MemoryBlock& bytes)
+{
+    auto encoding = Encoding::utf8;
+    const auto text = toUtf8Text (bytes, encoding);
+    return text.has_value() ? CheckedXmlDocument (*text).getDocumentElement() : nullptr;
+}
+
+juce::File FavoritesDocument::getSaveTemporaryFile (const juce::File& documentFile)
+{
+    return documentFile.getSiblingFile ("." + documentFile.getFileName() + ".thumbnail-save");
+}
+
+juce::Array<juce::File> FavoritesDocument::removeInterruptedSaveFiles (const juce::File& documentFile)
+{
+    juce::Array<juce::File> removed;
+
+    if (const auto leftover = getSaveTemporaryFile (documentFile); leftover.existsAsFile() && leftover.deleteFile())
+        removed.add (leftover);
+
+    return removed;
 }
 
 juce::Result FavoritesDocument::saveRecordedImages()
 {
+    if (recordedImages.empty())
+        return juce::Result::ok();
+
     if (documentFile == juce::File() || ! documentFile.existsAsFile())
         return juce::Result::fail ("the document no longer exists");
 
-    if (! rewritable || ! isCleanText (documentFile))
-        return juce::Result::fail ("its text is not UTF-8 or UTF-16, so writing it back would damage its characters");
+    juce::MemoryBlock bytes;
 
-    const auto onDisk = juce::parseXML (documentFile);
+    if (juce::FileInputStream in (documentFile); in.failedToOpen())
+        return juce::Result::fail ("the document could not be read: " + in.getStatus().getErrorMessage());
+    else
+        in.readIntoMemoryBlock (bytes);
+
+    auto encoding = Encoding::utf8;
+    const auto text = toUtf8Text (bytes, encoding);
+
+    if (! rewritable || ! text.has_value())
+        return juce::Result::fail (
+            "its text is not UTF-8, UTF-16 or declared ISO-8859-1, so writing it back would damage its characters");
+
+    CheckedXmlDocument parser (*text);
+    const auto onDisk = parser.getDocumentElement();
 
     if (onDisk == nullptr)
-        return juce::Result::fail ("the document on disk no longer parses");
+        return juce::Result::fail ("the document on disk no longer parses: " + parser.getLastParseError());
+
+    // The favorites as the checked parser reads them, and where the locator
+    // finds their start tags: both must agree before a byte is changed.
+    std::vector<juce::XmlElement*> groups;
+    std::vector<std::pair<juce::XmlElement*, int>> favorites; // with their group's position
+
+    for (auto* group : onDisk->getChildIterator())
+    {
+        if (! hasTagNameIgnoringCase (*group, "kvrgroup"))
+            continue;
+
+        for (auto* preset : group->getChildIterator())
+            if (hasTagNameIgnoringCase (*preset, "kvrpreset"))
+                favorites.emplace_back (preset, (int) groups.size());
+
+        groups.push_back (group);
+    }
+
+    const auto tags = FavoriteTags::locate (static_cast<const char*> (text->getData()), text->getSize());
+    const auto agree = [&]
+    {
+        if (! tags.has_value() || tags->size() != favorites.size())
+            return false;
+
+        for (size_t i = 0; i < favorites.size(); ++i)
+            if ((*tags)[i].groupIndex != favorites[i].second
+                || (*tags)[i].hasImage != favorites[i].first->hasAttribute ("image"))
+                return false;
+
+        return true;
+    }();
+
+    if (! agree)
+        return juce::Result::fail ("its favorites could not be told apart in its text, so it is left as it is");
+
+    const auto name = documentFile.getFileName();
+    std::vector<Edit> edits;
+    std::vector<ImageNotRecorded> notPlaced;
 
     for (const auto& recorded : recordedImages)
     {
-        // The favorite the image was made for: the first with the same file that
-        // still has the image it had when loaded (or already has the new one).
-        for (auto* group : onDisk->getChildIterator())
+        auto* group = juce::isPositiveAndBelow (recorded.groupIndex, (int) groups.size())
+                              && groups[(size_t) recorded.groupIndex]->getStringAttribute ("name") == recorded.groupName
+                          ? groups[(size_t) recorded.groupIndex]
+                          : nullptr;
+
+        for (auto* other : groups)
+            if (group == nullptr && other->getStringAttribute ("name") == recorded.groupName)
+                group = other;
+
+        auto favorite = favorites.size();
+
+        for (size_t i = 0, sameFile = 0; group != nullptr && i < favorites.size(); ++i)
         {
-            if (! hasTagNameIgnoringCase (*group, "kvrgroup"))
-                continue;
-
-            auto* favorite = [&]() -> juce::XmlElement*
+            if (groups[(size_t) favorites[i].second] == group
+                && favorites[i].first->getStringAttribute ("file") == recorded.presetFile
+                && (int) sameFile++ == recorded.sameFileIndex)
             {
-                for (auto* preset : group->getChildIterator())
-                {
-                    if (! hasTagNameIgnoringCase (*preset, "kvrpreset")
-                        || preset->getStringAttribute ("file") != recorded.presetFile)
-                        continue;
-
-                    const auto image = preset->getStringAttribute ("image");
-
-                    if (image == recorded.imageWhenLoaded || image == recorded.imagePath)
-                        return preset;
-                }
-
-                return nullptr;
-            }();
-
-            if (favorite != nullptr)
-            {
-                favorite->setAttribute ("image", recorded.imagePath);
+                favorite = i;
                 break;
             }
         }
+
+        const auto kept = " so its thumbnail " + recorded.imagePath + " was kept but not recorded";
+
+        if (favorite == favorites.size())
+        {
+            notPlaced.push_back ({ recorded.imagePath, "The favorite is no longer in " + name + "," + kept });
+            continue;
+        }
+
+        if (! canHold (encoding, recorded.imagePath))
+        {
+            notPlaced.push_back ({ recorded.imagePath, name
+                                                           + " is saved as ISO-8859-1, which cannot hold the "
+                                                             "characters of the thumbnail's path,"
+                                                           + kept });
+            continue;
+        }
+
+        auto* element = favorites[favorite].first;
+        const auto image = element->getStringAttribute ("image");
+
+        if (image == recorded.imagePath)
+            continue; // already there
+
+        if (image != recorded.imageWhenScanned)
+        {
+            notPlaced.push_back ({ recorded.imagePath, "The favorite was given another image in " + name
+                                                           + " since the scan (" + image + ")," + kept });
+            continue;
+        }
+
+        element->setAttribute ("image", recorded.imagePath);
+        const auto& tag = (*tags)[favorite];
+
+        if (tag.hasImage)
+            edits.push_back ({ tag.imageStart, tag.imageEnd,
+                               FavoriteTags::escapeAttributeValue (recorded.imagePath, tag.imageQuote) });
+        else
+            edits.push_back ({ tag.attributesEnd, tag.attributesEnd,
+                               " image=" + juce::String::charToString (tag.quote)
+                                   + FavoriteTags::escapeAttributeValue (recorded.imagePath, tag.quote)
+                                   + juce::String::charToString (tag.quote) });
     }
 
-    return writeDocument (*onDisk, documentFile);
+    if (! edits.empty())
+    {
+        const auto editedText = applyEdits (*text, edits);
+        const auto edited = fromUtf8Text (editedText, encoding);
+
+        // What is written must read back as the document on disk with the new
+        // images and nothing else, in the document's own encoding.
+        CheckedXmlDocument check (editedText);
+        const auto reread = check.getDocumentElement();
+        auto encodingBack = Encoding::utf8;
+
+        if (reread == nullptr || ! reread->isEquivalentTo (onDisk.get(), false)
+            || toUtf8Text (edited, encodingBack) != editedText || encodingBack != encoding)
+            return juce::Result::fail ("the new images could not be written into its text without changing more");
+
+        if (const auto written = writeDocument (edited, documentFile, getSaveTemporaryFile (documentFile));
+            written.failed())
+            return written;
+    }
+
+    for (const auto& lost : notPlaced)
+    {
+        for (const auto& recorded : recordedImages)
+            if (recorded.imagePath == lost.imagePath)
+                if (const auto element = recorded.element.lock())
+                    element->setAttribute ("image", recorded.imageWhenScanned);
+
+        imagesNotRecorded.push_back (lost);
+    }
+
+    recordedImages.clear();
+    return juce::Result::ok();
 }

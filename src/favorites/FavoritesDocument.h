@@ -6,8 +6,9 @@
 #include <vector>
 
 /** One of the host's favorites documents ("FXFavorites.xml" or "InstFavorites.xml"):
-    loaded, searched for favorites that need thumbnails, given thumbnail paths and
-    saved whole. Message thread only.
+    loaded, searched for favorites that need thumbnails, and given thumbnail paths,
+    which a save writes into the file's bytes where they belong and nowhere else.
+    Message thread only.
 */
 class FavoritesDocument final
 {
@@ -28,18 +29,15 @@ public:
     */
     std::vector<FavoriteEntry> findPresetsNeedingThumbnails() const;
 
+    /** Sets the favorite's "image" in the tree in memory only; the entry gets the
+        path too. False, changing nothing, when the entry's tree is gone.
+    */
     bool setImagePath (FavoriteEntry& entry, const juce::String& imagePath);
 
-    /** Writes the tree over the document through a temporary file beside it, so
-        a failed save leaves the old document whole. Fails, with the reason,
-        when nothing was loaded, the document cannot be rewritten (see
-        canBeRewritten), the document is gone, or the write fails.
-    */
-    juce::Result save();
-
-    /** False when the file's text is neither UTF-8 nor UTF-16 with a byte-order
-        mark: its characters were read as a guess, so writing the tree back would
-        corrupt them. Such a document is never saved.
+    /** False when the file's text is not what the tool reads exactly: UTF-8,
+        UTF-16 with a byte-order mark, or ISO-8859-1 named by its declaration.
+        Its characters were read as a guess, so the tool neither lists its
+        favorites nor writes it.
     */
     bool canBeRewritten() const
     {
@@ -49,25 +47,59 @@ public:
     /** True when the entry's favorite belongs to this document's tree. */
     bool owns (const FavoriteEntry& entry) const;
 
-    /** Sets the entry's image in memory, as setImagePath does, and remembers it
-        for saveRecordedImages.
+    /** Sets the entry's image in memory, as setImagePath does, and keeps it for
+        saveRecordedImages together with what identifies the favorite in the
+        file: its group's name and position, its "file", the image it had when
+        scanned, and its position among the group's favorites with that file.
+        Fails when the entry's tree is gone.
     */
-    bool recordImagePath (FavoriteEntry& entry, const juce::String& imagePath);
+    juce::Result recordImagePath (FavoriteEntry& entry, const juce::String& imagePath);
 
-    /** Saves the images recorded so far without losing what others changed in
-        the file since it was loaded: the document is read afresh from disk, each
-        recorded image is set on the favorite there with the same "file" (and the
-        image it had when it was loaded), and the result replaces the file through
-        a temporary file. Fails, with the reason and writing nothing, when the
-        file on disk is missing, is not text the tool reads exactly, or does not
-        parse.
+    /** A recorded image that found no favorite to go to when the document was
+        saved, with the reason in plain words.
+    */
+    struct ImageNotRecorded
+    {
+        juce::String imagePath, reason;
+    };
+
+    /** Writes the images recorded since the last save into the file by editing
+        its bytes: each favorite's "image" attribute is replaced, or added after
+        its last attribute in that tag's quotes, and every other byte stays as
+        the host wrote it. The file is read afresh, so that what the host changed
+        since the scan is kept, and each favorite is found again by what
+        identifies it; one that is gone, that the host gave another image
+        meanwhile, or whose path the document's encoding cannot hold (ISO-8859-1),
+        gets nothing and is handed out by takeImagesNotRecorded. The file is
+        written back in its own encoding.
+
+        With nothing recorded the file is not touched. The new bytes go to a
+        temporary file beside the document (see getSaveTemporaryFile), which then
+        replaces it, so a failed save leaves the old document whole. Fails, with
+        the reason and writing nothing, when the file is gone, cannot be read, is
+        not text the tool reads exactly, no longer parses, or cannot be written; the
+        recorded images are then kept for the next save.
     */
     juce::Result saveRecordedImages();
 
-    /** Deletes the temporary files that a save of documentFile leaves beside it
-        when the tool is stopped during the save ("<name>_temp<hex>.xml", as
-        juce::XmlElement::writeTo names them, also with the number that
-        File::getNonexistentSibling adds). Returns the files deleted.
+    /** The recorded images that the saves so far could not place, emptied by the call. */
+    std::vector<ImageNotRecorded> takeImagesNotRecorded();
+
+    /** The document element of a favorites document's bytes, read as load
+        reads them: in the encodings that canBeRewritten names, through
+        CheckedXmlDocument. Null for text in another encoding or that does not parse.
+    */
+    static std::unique_ptr<juce::XmlElement> readDocumentElement (const juce::MemoryBlock& bytes);
+
+    /** The temporary file that a save of documentFile writes before it replaces
+        the document: "." + the document's name + ".thumbnail-save", beside it.
+        The host names its own temporary files otherwise.
+    */
+    static juce::File getSaveTemporaryFile (const juce::File& documentFile);
+
+    /** Deletes the temporary file that a save of documentFile leaves beside it
+        when the tool is stopped during the save (see getSaveTemporaryFile), and
+        nothing else. Returns the files deleted.
     */
     static juce::Array<juce::File> removeInterruptedSaveFiles (const juce::File& documentFile);
 
@@ -90,10 +122,16 @@ private:
 
     struct RecordedImage
     {
-        juce::String presetFile, imageWhenLoaded, imagePath;
+        juce::String groupName;
+        int groupIndex = 0;
+        juce::String presetFile;
+        int sameFileIndex = 0; // among the group's favorites with this file
+        juce::String imageWhenScanned, imagePath;
+        std::weak_ptr<juce::XmlElement> element;
     };
 
     std::vector<RecordedImage> recordedImages;
+    std::vector<ImageNotRecorded> imagesNotRecorded;
     bool rewritable = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FavoritesDocument)

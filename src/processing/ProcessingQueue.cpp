@@ -39,7 +39,7 @@ void ProcessingQueue::runStartupSteps()
     excludeList.addCrashedPlugin(); // after the list is read, which would otherwise drop what this adds
 }
 
-void ProcessingQueue::saveDocument (FavoritesDocument& document)
+juce::Result ProcessingQueue::saveDocument (FavoritesDocument& document, const juce::String& imagePath)
 {
     const auto& file = document.getFile();
 
@@ -53,6 +53,20 @@ void ProcessingQueue::saveDocument (FavoritesDocument& document)
     {
         unsavedDocuments.removeString (file.getFileName());
     }
+
+    // An image that found no favorite is the given one's failure; any other
+    // (recorded by an earlier favorite whose save failed) is told in the log.
+    auto result = juce::Result::ok();
+
+    for (const auto& lost : document.takeImagesNotRecorded())
+    {
+        if (imagePath.isNotEmpty() && lost.imagePath == imagePath)
+            result = juce::Result::fail (lost.reason);
+        else
+            log ("ERROR: " + lost.reason);
+    }
+
+    return result;
 }
 
 void ProcessingQueue::log (const juce::String& line)
@@ -395,26 +409,33 @@ void ProcessingQueue::finishCurrent (bool success, const juce::String& errorMess
     result.success = success;
     result.errorMessage = errorMessage;
 
-    if (success)
+    // The document is saved at once, so that a stop, a closed window or a
+    // crash later in the run loses no thumbnail already made. A favorite that
+    // the host removed or gave another image meanwhile gets nothing, and fails.
+    for (auto* document : { fxDocument, instrumentDocument })
     {
-        ++succeeded;
-
-        // The document is saved at once, so that a stop, a closed window or a
-        // crash later in the run loses no thumbnail already made.
-        for (auto* document : { fxDocument, instrumentDocument })
+        if (success && document != nullptr && currentEntry != nullptr && document->owns (*currentEntry))
         {
-            if (document != nullptr && currentEntry != nullptr && document->owns (*currentEntry))
+            auto recorded = document->recordImagePath (*currentEntry, thumbnailPath);
+
+            if (recorded.wasOk())
+                recorded = saveDocument (*document, thumbnailPath);
+
+            if (recorded.failed())
             {
-                document->recordImagePath (*currentEntry, thumbnailPath);
-                saveDocument (*document);
-                break;
+                result.success = false;
+                result.errorMessage = recorded.getErrorMessage();
+                result.thumbnailPath = {};
             }
+
+            break;
         }
     }
+
+    if (result.success)
+        ++succeeded;
     else
-    {
         ++failed;
-    }
 
     const auto run = runId;
 

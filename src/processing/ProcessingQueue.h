@@ -158,7 +158,7 @@ private:
     juce::String excludeFailedPlugin (const juce::String& reason);
     void finishCurrent (bool success, const juce::String& errorMessage, const juce::String& thumbnailPath);
     void complete();
-    void saveDocument (FavoritesDocument& document);
+    juce::Result saveDocument (FavoritesDocument& document, const juce::String& imagePath = {});
     void log (const juce::String& line);
 
     const std::chrono::seconds pluginResponseLimit;

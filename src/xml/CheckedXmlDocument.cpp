@@ -667,6 +667,12 @@ CheckedXmlDocument::CheckedXmlDocument (const juce::File& fileToRead)
 {
 }
 
+CheckedXmlDocument::CheckedXmlDocument (const juce::MemoryBlock& bytes)
+    : bytesToRead (bytes)
+    , readsFile (false)
+{
+}
+
 juce::String CheckedXmlDocument::findReasonToRefuse (juce::String::CharPointerType text)
 {
     if (! isUtf8ThatJuceReadsSafely (text.getAddress()))
@@ -698,7 +704,9 @@ std::unique_ptr<juce::XmlElement> CheckedXmlDocument::getDocumentElement()
 
     juce::MemoryOutputStream data;
 
-    if (const auto in = file.createInputStream())
+    if (! readsFile)
+        data.write (bytesToRead.getData(), bytesToRead.getSize());
+    else if (const auto in = file.createInputStream())
         data.writeFromInputStream (*in, -1);
 
     const auto size = data.getDataSize();

@@ -31,6 +31,9 @@ public:
 
     explicit CheckedXmlDocument (const juce::File& file);
 
+    /** Reads bytes already in memory, exactly as a file holding them is read. */
+    explicit CheckedXmlDocument (const juce::MemoryBlock& bytes);
+
     /** Reads the whole file, checks it and parses it. Null when the file is
         refused, cannot be read or is not XML.
     */
@@ -60,6 +63,8 @@ public:
 
 private:
     juce::File file;
+    juce::MemoryBlock bytesToRead;
+    bool readsFile = true;
     juce::String lastError;
     bool refused = false;
 

@@ -219,8 +219,7 @@ TEST_F (GenerationControlsTest, AThumbnailOrDocumentThatCannotBeWrittenNeverEnds
         const char* status;
     } cases[] = {
         { "the thumbnail folder is full", false, "No space left on device", "Complete! Success: 0, Failed: 1" },
-        { "the data folder is read-only", true, "Read-only file system",
-          "Complete! Success: 0, Failed: 1 - ERROR: Not saved: FXFavorites.xml" },
+        { "the data folder is read-only", true, "Read-only file system", "Complete! Success: 0, Failed: 1" },
     };
 
     for (const auto& c : cases)
@@ -247,12 +246,8 @@ TEST_F (GenerationControlsTest, AThumbnailOrDocumentThatCannotBeWrittenNeverEnds
         EXPECT_FALSE (controls.log->getText().contains ("SUCCESS:"));
         EXPECT_FALSE (thumbnail.exists());
 
-        if (c.wholeDataFolder)
-        {
-            EXPECT_TRUE (logHasLine ("ERROR: Could not save FXFavorites.xml: "
-                                     + host.getChildFile ("FXFavorites.xml").getFullPathName() + " - " + c.reason));
-            EXPECT_TRUE (logHasLine ("ERROR: Favorites not saved: FXFavorites.xml"));
-        }
+        // Nothing was recorded, so the document is not written and no save can fail.
+        EXPECT_FALSE (controls.log->getText().contains ("Could not save"));
     }
 }
 

@@ -2,7 +2,6 @@
 // the parser cannot read without running out of stack. The tool stays up,
 // goes on as with a document that does not parse, and changes none of them.
 #include "BlackBoxTest.h"
-#include "favorites/FavoritesDocument.h"
 
 namespace
 {
@@ -15,18 +14,12 @@ juce::String nested (const juce::String& tag, int levels)
 class HostileDocuments : public BlackBoxTest
 {
 protected:
-    /** Writes a favorites document with one favorite that needs a thumbnail, in
-        the form in which the tool saves documents, so that a save leaves its
-        bytes as they are.
-    */
+    /** Writes a favorites document with one favorite that needs a thumbnail. */
     void writeFavorites (const juce::File& file, const juce::File& presetFile)
     {
         ASSERT_TRUE (file.getParentDirectory().createDirectory());
         ASSERT_TRUE (file.replaceWithText ("<favorites><kvrgroup name=\"G\"><kvrpreset name=\"Deep\" file=\""
                                            + presetFile.getFullPathName() + "\" image=\"\"/></kvrgroup></favorites>"));
-        FavoritesDocument document;
-        ASSERT_TRUE (document.load (file));
-        ASSERT_TRUE (document.save());
     }
 
     /** The bytes of every file in the host data folder and below. */
@@ -77,26 +70,45 @@ TEST_F (HostileDocuments, AFavoritesDocumentOf40000LevelsFailsToParseAndTheOther
 
 TEST_F (HostileDocuments, APresetOf100000LevelsFailsItsFavoriteAndTheRunCompletes)
 {
-    const auto presetFile = sandbox.getHome().getChildFile ("Presets/Deep.preset");
-    ASSERT_TRUE (presetFile.getParentDirectory().createDirectory());
+    const auto presets = sandbox.getHome().getChildFile ("Presets");
+    const auto presetFile = presets.getChildFile ("Deep.preset");
+    ASSERT_TRUE (presets.createDirectory());
     ASSERT_TRUE (presetFile.replaceWithText (nested ("Preset", 100000)));
     const auto presetBefore = testing_support::readBytes (presetFile);
 
-    ASSERT_NO_FATAL_FAILURE (writeFavorites (fxFile, presetFile));
+    // A working favorite after it: its thumbnail, recorded as the run's last
+    // step, shows that the run went on past the deep preset to its end.
+    const auto working = presets.getChildFile ("Working.kpreset");
+    ASSERT_TRUE (writePreset (working, TEST_PLUGIN_VST2_PATH, "Kivrel Test VST2"));
+    const auto documentText = "<favorites><kvrgroup name=\"G\"><kvrpreset name=\"Deep\" file=\""
+                              + presetFile.getFullPathName() + "\" image=\"\"/><kvrpreset name=\"Working\" file=\""
+                              + working.getFullPathName() + "\"/></kvrgroup></favorites>";
+    ASSERT_TRUE (host.createDirectory());
+    ASSERT_TRUE (fxFile.replaceWithText (documentText));
     const juce::Time longAgo (2020, 0, 1, 12, 0);
     ASSERT_TRUE (fxFile.setLastModificationTime (longAgo));
-    const auto before = snapshotHostFolder();
+    auto before = snapshotHostFolder();
 
     ASSERT_NO_FATAL_FAILURE (startApplication());
-    ASSERT_TRUE (scanUntilGenerationIsEnabled()) << "the scan did not list the favorite";
-
-    // A completed run saves the document, which gives it a new modification
-    // time; its bytes stay, as nothing was recorded.
-    ASSERT_TRUE (clickUntil (generateButton, [this, longAgo] { return fxFile.getLastModificationTime() != longAgo; }))
+    ASSERT_TRUE (scanUntilGenerationIsEnabled()) << "the scan did not list the favorites";
+    const auto recorded = [this, longAgo] { return fxFile.getLastModificationTime() != longAgo; };
+    ASSERT_TRUE (clickUntil (generateButton, recorded) || testing_support::pumpUntil (recorded, 60000))
         << "the run did not complete";
 
     EXPECT_TRUE (app.isRunning());
-    EXPECT_EQ (snapshotHostFolder(), before);
+    const auto thumbnail = host.getChildFile ("Images/Favorites/Working.jpg");
+    EXPECT_EQ (
+        fxFile.loadFileAsString(),
+        documentText.replace ("Working.kpreset\"", "Working.kpreset\" image=\"" + thumbnail.getFullPathName() + "\""))
+        << "only the working favorite's image is recorded";
+
+    // Nothing else in the host's folder changed.
+    auto after = snapshotHostFolder();
+    EXPECT_EQ (after.erase (thumbnail.getRelativePathFrom (host)), 1u)
+        << "no thumbnail at " << thumbnail.getFullPathName();
+    after.erase (fxFile.getRelativePathFrom (host));
+    before.erase (fxFile.getRelativePathFrom (host));
+    EXPECT_EQ (after, before);
     EXPECT_EQ (testing_support::readBytes (presetFile), presetBefore);
     EXPECT_FALSE (host.getChildFile ("ThumbnailGenerator-Loading.txt").exists());
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <map>
 
 #if ! JUCE_WINDOWS
@@ -202,52 +203,43 @@ TEST_F (FavoritesDocumentTest, ADocumentThatDoesNotParseIsLoadedWithoutATreeAndN
         EXPECT_FALSE (document.isLoaded());
         EXPECT_TRUE (document.findPresetsNeedingThumbnails().empty());
 
-        EXPECT_FALSE (document.save());
+        EXPECT_TRUE (document.saveRecordedImages()) << "nothing was recorded, so nothing is written";
         EXPECT_EQ (testing_support::readBytes (broken), before);
     }
 }
 
-TEST_F (FavoritesDocumentTest, RemovesOnlyTheTemporaryFilesThatItsSavesLeaveBesideIt)
+TEST_F (FavoritesDocumentTest, RemovesOnlyTheTemporaryFileThatItsOwnSaveLeavesBesideIt)
 {
     const auto document = writeDocument ("<favorites/>");
     const auto folder = document.getParentDirectory();
+    const auto leftover = FavoritesDocument::getSaveTemporaryFile (document);
+    ASSERT_EQ (leftover.getFileName(), ".FXFavorites.xml.thumbnail-save");
+    ASSERT_EQ (leftover.getParentDirectory(), folder);
+    ASSERT_TRUE (leftover.create());
 
-    // The name that a save of this document gives its temporary file right now.
-    const juce::TemporaryFile currentSave (document);
-    ASSERT_TRUE (currentSave.getFile().create());
+    // The names that the host's own saves give their temporary files, and others alike.
+    const juce::TemporaryFile hostSave (document);
+    ASSERT_TRUE (hostSave.getFile().create());
+    const juce::StringArray kept{ "FXFavorites_temp1a2b3c4d.xml",   "FXFavorites_temp0.xml",
+                                  "FXFavorites_temp5f3_2.xml",      ".InstFavorites.xml.thumbnail-save",
+                                  "FXFavorites.xml.thumbnail-save", ".FXFavorites.xml.thumbnail-save.bak" };
 
-    const juce::StringArray leftovers{ "FXFavorites_temp1a2b3c4d.xml", "FXFavorites_temp0.xml",
-                                       "FXFavorites_temp5f3_2.xml", "FXFavorites_tempabc12.xml" };
-    const juce::StringArray kept{ "FXFavorites_temp.xml",       "FXFavorites_temp123456789.xml",
-                                  "FXFavorites_tempXYZ.xml",    "FXFavorites_temp1a2b.xml.bak",
-                                  "InstFavorites_temp1a2b.xml", ".FXFavorites_temp1a2b.xml",
-                                  "FXFavorites_temp1a2b.txt",   "FXFavorites_temp12_.xml",
-                                  "FXFavorites_temp5f_2.xml",   "fxfavorites_temp1a2b.xml",
-                                  "FXFavorites_temp1A2B.xml" };
-
-    for (const auto& name : leftovers)
-        ASSERT_TRUE (folder.getChildFile (name).create());
     for (const auto& name : kept)
         ASSERT_TRUE (folder.getChildFile (name).create());
-    ASSERT_TRUE (folder.getChildFile ("FXFavorites_temp99.xml").createDirectory());
 
-    juce::StringArray removed;
+    EXPECT_EQ (FavoritesDocument::removeInterruptedSaveFiles (document), juce::Array<juce::File> (leftover));
+    EXPECT_FALSE (leftover.exists());
 
-    for (const auto& file : FavoritesDocument::removeInterruptedSaveFiles (document))
-        removed.add (file.getFileName());
-
-    removed.sort (false);
-    auto expected = leftovers;
-    expected.add (currentSave.getFile().getFileName());
-    expected.sort (false);
-    EXPECT_EQ (removed, expected);
-
-    for (const auto& name : expected)
-        EXPECT_FALSE (folder.getChildFile (name).exists()) << name;
     for (const auto& name : kept)
         EXPECT_TRUE (folder.getChildFile (name).existsAsFile()) << name;
-    EXPECT_TRUE (folder.getChildFile ("FXFavorites_temp99.xml").isDirectory());
+    EXPECT_TRUE (hostSave.getFile().existsAsFile());
     EXPECT_TRUE (document.existsAsFile());
+
+    EXPECT_TRUE (FavoritesDocument::removeInterruptedSaveFiles (document).isEmpty()) << "nothing left to remove";
+
+    ASSERT_TRUE (leftover.createDirectory());
+    EXPECT_TRUE (FavoritesDocument::removeInterruptedSaveFiles (document).isEmpty()) << "a folder is not a leftover";
+    EXPECT_TRUE (leftover.isDirectory());
 }
 
 TEST_F (FavoritesDocumentTest, SetImagePathChangesOnlyTheElementInMemory)
@@ -271,6 +263,14 @@ TEST_F (FavoritesDocumentTest, SetImagePathChangesOnlyTheElementInMemory)
     EXPECT_TRUE (entries[0].imageExists) << "imageExists is left as it was";
     EXPECT_EQ (entries[1].imagePath, "/img/B.jpg");
     EXPECT_FALSE (unrelated.isLoaded());
+
+    // Recording, which the document's save then writes, takes only its own favorites.
+    FavoritesDocument other;
+    ASSERT_TRUE (other.load (writeDocument (R"(<favorites><kvrgroup><kvrpreset file="/p/A.preset"/></kvrgroup>)"
+                                            R"(</favorites>)",
+                                            "InstFavorites.xml")));
+    EXPECT_FALSE (other.recordImagePath (entries[1], "/img/B2.jpg"));
+    EXPECT_EQ (entries[1].imagePath, "/img/B.jpg");
 
     const auto first = entries[0].element.lock();
     EXPECT_EQ (first->getAttributeName (1), "image") << "an existing attribute keeps its place";
@@ -314,6 +314,7 @@ TEST_F (FavoritesDocumentTest, AnEntryFromATreeThatALaterLoadReplacedIsRefused)
 
         EXPECT_TRUE (stale[0].element.expired());
         EXPECT_FALSE (document.setImagePath (stale[0], "/img/A.jpg"));
+        EXPECT_FALSE (document.recordImagePath (stale[0], "/img/A.jpg"));
         EXPECT_EQ (stale[0].imagePath, "");
 
         if (document.isLoaded())
@@ -325,28 +326,217 @@ TEST_F (FavoritesDocumentTest, AnEntryFromATreeThatALaterLoadReplacedIsRefused)
     }
 }
 
-TEST_F (FavoritesDocumentTest, SavesUtf8WithTheDeclarationCrLfAndAttributesWrappedAfterSixtyCharacters)
+TEST_F (FavoritesDocumentTest, ASaveChangesOnlyTheRecordedImageAttributesByteForByte)
 {
+    const auto fixture = juce::File (THUMBGEN_FAVORITES_FIXTURES).getChildFile ("HostShapedFavorites.xml");
+    const auto original = readText (fixture);
+    ASSERT_FALSE (original.contains ("\r"));
+
+    // An image path with the markup characters, both quotes and non-ASCII text.
+    const auto warmImage = utf8 ("/images/Warm & <Pad> \"it's\" ✓.jpg");
+    const auto sizeImage = utf8 ("/images/Größe.jpg");
+    const auto expected =
+        original
+            .replace (utf8 ("name='Warm' />"),
+                      utf8 ("name='Warm' image='/images/Warm &amp; &lt;Pad&gt; \"it&apos;s\" ✓.jpg' />"))
+            .replace ("image=''", "image='" + sizeImage + "'");
+
+    const struct
+    {
+        const char* encoding;
+        bool utf16;
+    } cases[] = { { "UTF-8", false }, { "UTF-16 with a byte-order mark", true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.encoding);
+        const auto file = sandbox.getHome().getChildFile ("Host/FXFavorites.xml");
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (file.replaceWithText (original, c.utf16, c.utf16, nullptr));
+        FavoritesDocument document;
+        ASSERT_TRUE (document.load (file));
+        auto entries = document.findPresetsNeedingThumbnails();
+        ASSERT_EQ (entries.size(), 5u) << "the missing /images/Done.jpg is listed too";
+        ASSERT_EQ (entries[1].presetFile, utf8 ("/presets/Größe.preset"));
+
+        ASSERT_TRUE (document.recordImagePath (entries[0], warmImage));
+        ASSERT_TRUE (document.recordImagePath (entries[1], sizeImage));
+        ASSERT_TRUE (document.saveRecordedImages());
+
+        juce::MemoryOutputStream expectedBytes;
+        expectedBytes.writeText (expected, c.utf16, c.utf16, nullptr);
+        EXPECT_EQ (testing_support::readBytes (file), expectedBytes.getMemoryBlock());
+        EXPECT_TRUE (document.takeImagesNotRecorded().empty());
+        EXPECT_FALSE (FavoritesDocument::getSaveTemporaryFile (file).exists());
+
+        FavoritesDocument reloaded;
+        ASSERT_TRUE (reloaded.load (file));
+        const auto reread = reloaded.findPresetsNeedingThumbnails();
+        ASSERT_EQ (reread.size(), 5u);
+        EXPECT_EQ (reread[0].imagePath, warmImage);
+        EXPECT_EQ (reread[1].imagePath, sizeImage);
+    }
+}
+
+TEST_F (FavoritesDocumentTest, ADocumentDeclaredAsIso88591IsReadAndWrittenInItsOwnEncoding)
+{
+    const auto latin1 = [] (const char* text) { return juce::MemoryBlock (text, std::strlen (text)); };
+    const auto file = sandbox.getHome().getChildFile ("Host/FXFavorites.xml");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    const auto original = latin1 ("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+                                  "<favorites><kvrgroup name=\"Caf\xe9\"><kvrpreset file=\"/p/Caf\xe9.preset\"/>"
+                                  "<kvrpreset file=\"/p/Tick.preset\"/></kvrgroup></favorites>\n");
+    ASSERT_TRUE (file.replaceWithData (original.getData(), original.getSize()));
+
     FavoritesDocument document;
-    ASSERT_TRUE (document.load (writeDocument (
-        utf8 (R"(<favorites><kvrgroup name="Pads"><kvrpreset name="Größe")"
-              R"( file="/presets/Warm Pad.preset" category="Pads and Strings"/></kvrgroup></favorites>)"))));
+    ASSERT_TRUE (document.load (file));
+    EXPECT_TRUE (document.canBeRewritten());
+    auto entries = document.findPresetsNeedingThumbnails();
+    ASSERT_EQ (entries.size(), 2u);
+    EXPECT_EQ (entries[0].presetFile, utf8 ("/p/Café.preset"));
+
+    // One path in the document's characters, one it cannot hold.
+    ASSERT_TRUE (document.recordImagePath (entries[0], utf8 ("/img/Café.jpg")));
+    ASSERT_TRUE (document.recordImagePath (entries[1], utf8 ("/img/✓.jpg")));
+    ASSERT_TRUE (document.saveRecordedImages());
+
+    EXPECT_EQ (testing_support::readBytes (file),
+               latin1 ("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+                       "<favorites><kvrgroup name=\"Caf\xe9\"><kvrpreset file=\"/p/Caf\xe9.preset\" "
+                       "image=\"/img/Caf\xe9.jpg\"/><kvrpreset file=\"/p/Tick.preset\"/></kvrgroup></favorites>\n"));
+
+    const auto notRecorded = document.takeImagesNotRecorded();
+    ASSERT_EQ (notRecorded.size(), 1u);
+    EXPECT_EQ (notRecorded[0].imagePath, utf8 ("/img/✓.jpg"));
+    EXPECT_TRUE (notRecorded[0].reason.startsWith ("FXFavorites.xml is saved as ISO-8859-1, which cannot hold"))
+        << notRecorded[0].reason;
+}
+
+TEST_F (FavoritesDocumentTest, ADocumentInWhichNothingWasRecordedIsNeverWritten)
+{
+    const auto file = writeDocument (R"(<favorites><kvrgroup><kvrpreset file="/p/A.preset"/></kvrgroup></favorites>)");
+    const auto longAgo = juce::Time (2020, 0, 1, 12, 0);
+    ASSERT_TRUE (file.setLastModificationTime (longAgo));
+    const auto before = testing_support::readBytes (file);
+
+    FavoritesDocument document;
+    ASSERT_TRUE (document.load (file));
     auto entries = document.findPresetsNeedingThumbnails();
     ASSERT_EQ (entries.size(), 1u);
-    ASSERT_TRUE (document.setImagePath (entries[0], "/img/Warm Pad.jpg"));
+    ASSERT_TRUE (document.setImagePath (entries[0], "/img/only-in-memory.jpg"));
 
-    ASSERT_TRUE (document.save());
+    EXPECT_TRUE (document.saveRecordedImages());
+    EXPECT_EQ (testing_support::readBytes (file), before);
+    EXPECT_EQ (file.getLastModificationTime(), longAgo);
 
-    EXPECT_EQ (readText (document.getFile()),
-               juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-                             "\r\n"
-                             "<favorites>\r\n"
-                             "  <kvrgroup name=\"Pads\">\r\n"
-                             "    <kvrpreset name=\"Gr&#246;&#223;e\" file=\"/presets/Warm Pad.preset\" "
-                             "category=\"Pads and Strings\"\r\n"
-                             "               image=\"/img/Warm Pad.jpg\"/>\r\n"
-                             "  </kvrgroup>\r\n"
-                             "</favorites>\r\n"));
+    // A recorded image that is already there leaves the file alone too.
+    ASSERT_TRUE (file.replaceWithText (R"(<favorites><kvrgroup><kvrpreset file="/p/A.preset" image="/img/A.jpg"/>)"
+                                       R"(</kvrgroup></favorites>)"));
+    ASSERT_TRUE (document.load (file));
+    ASSERT_TRUE (file.setLastModificationTime (longAgo));
+    FavoriteEntry sameFavorite = document.findPresetsNeedingThumbnails().at (0);
+    ASSERT_TRUE (document.recordImagePath (sameFavorite, "/img/A.jpg"));
+    EXPECT_TRUE (document.saveRecordedImages());
+    EXPECT_EQ (file.getLastModificationTime(), longAgo);
+}
+
+TEST_F (FavoritesDocumentTest, EachRecordedImageGoesToTheFavoriteThatWasListedWhateverTheHostChangedMeanwhile)
+{
+    // Listed: 0 One and 1 Two and 2 One in group A, 3 One in group B.
+    const auto scanned = juce::String (R"(<favorites><kvrgroup name="A"><kvrpreset file="/p/One.preset"/>)"
+                                       R"(<kvrpreset file="/p/Two.preset" image=""/><kvrpreset file="/p/One.preset"/>)"
+                                       R"(</kvrgroup><kvrgroup name="B"><kvrpreset file="/p/One.preset"/></kvrgroup>)"
+                                       R"(</favorites>)");
+
+    struct MergeCase
+    {
+        const char* situation;
+        juce::String onDisk;                 // what the host wrote after the scan
+        std::vector<int> recorded;           // listed favorites given "/img/<n>.jpg"
+        juce::String expected;               // the file after the save
+        std::vector<juce::String> notPlaced; // images that found no favorite
+    };
+
+    const MergeCase cases[] = {
+        { "nothing changed; the same preset three times gets three images",
+          scanned,
+          { 0, 2, 3 },
+          R"(<favorites><kvrgroup name="A"><kvrpreset file="/p/One.preset" image="/img/0.jpg"/>)"
+          R"(<kvrpreset file="/p/Two.preset" image=""/><kvrpreset file="/p/One.preset" image="/img/2.jpg"/>)"
+          R"(</kvrgroup><kvrgroup name="B"><kvrpreset file="/p/One.preset" image="/img/3.jpg"/></kvrgroup>)"
+          R"(</favorites>)",
+          {} },
+        { "the host added a group and favorites before them and changed other attributes",
+          R"(<favorites><kvrgroup name="New"><kvrpreset file="/p/Two.preset"/></kvrgroup>)"
+          R"(<kvrgroup name="A" collapsed="1"><kvrpreset file="/p/Zero.preset"/><kvrpreset file="/p/One.preset" rating="4"/>)"
+          R"(<kvrpreset file="/p/Two.preset" image=""/><kvrpreset file="/p/One.preset"/>)"
+          R"(</kvrgroup><kvrgroup name="B"><kvrpreset file="/p/One.preset"/></kvrgroup></favorites>)",
+          { 1, 2 },
+          R"(<favorites><kvrgroup name="New"><kvrpreset file="/p/Two.preset"/></kvrgroup>)"
+          R"(<kvrgroup name="A" collapsed="1"><kvrpreset file="/p/Zero.preset"/><kvrpreset file="/p/One.preset" rating="4"/>)"
+          R"(<kvrpreset file="/p/Two.preset" image="/img/1.jpg"/><kvrpreset file="/p/One.preset" image="/img/2.jpg"/>)"
+          R"(</kvrgroup><kvrgroup name="B"><kvrpreset file="/p/One.preset"/></kvrgroup></favorites>)",
+          {} },
+        { "the host reordered the favorites and the groups",
+          R"(<favorites><kvrgroup name="B"><kvrpreset file="/p/One.preset"/></kvrgroup><kvrgroup name="A">)"
+          R"(<kvrpreset file="/p/Two.preset" image=""/><kvrpreset file="/p/One.preset"/><kvrpreset file="/p/One.preset"/>)"
+          R"(</kvrgroup></favorites>)",
+          { 1, 3 },
+          R"(<favorites><kvrgroup name="B"><kvrpreset file="/p/One.preset" image="/img/3.jpg"/></kvrgroup><kvrgroup name="A">)"
+          R"(<kvrpreset file="/p/Two.preset" image="/img/1.jpg"/><kvrpreset file="/p/One.preset"/><kvrpreset file="/p/One.preset"/>)"
+          R"(</kvrgroup></favorites>)",
+          {} },
+        { "the host removed a favorite and a whole group",
+          R"(<favorites><kvrgroup name="A"><kvrpreset file="/p/One.preset"/><kvrpreset file="/p/One.preset"/>)"
+          R"(</kvrgroup></favorites>)",
+          { 1, 3, 0 },
+          R"(<favorites><kvrgroup name="A"><kvrpreset file="/p/One.preset" image="/img/0.jpg"/><kvrpreset file="/p/One.preset"/>)"
+          R"(</kvrgroup></favorites>)",
+          { "/img/1.jpg", "/img/3.jpg" } },
+        { "the host gave the favorites images meanwhile",
+          R"(<favorites><kvrgroup name="A"><kvrpreset file="/p/One.preset" image="/host/One.jpg"/>)"
+          R"(<kvrpreset file="/p/Two.preset" image="/host/Two.jpg"/><kvrpreset file="/p/One.preset"/>)"
+          R"(</kvrgroup><kvrgroup name="B"><kvrpreset file="/p/One.preset"/></kvrgroup></favorites>)",
+          { 0, 1 },
+          R"(<favorites><kvrgroup name="A"><kvrpreset file="/p/One.preset" image="/host/One.jpg"/>)"
+          R"(<kvrpreset file="/p/Two.preset" image="/host/Two.jpg"/><kvrpreset file="/p/One.preset"/>)"
+          R"(</kvrgroup><kvrgroup name="B"><kvrpreset file="/p/One.preset"/></kvrgroup></favorites>)",
+          { "/img/0.jpg", "/img/1.jpg" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.situation);
+        const auto file = writeDocument (scanned);
+        FavoritesDocument document;
+        ASSERT_TRUE (document.load (file));
+        auto entries = document.findPresetsNeedingThumbnails();
+        ASSERT_EQ (entries.size(), 4u);
+        ASSERT_TRUE (file.replaceWithText (c.onDisk));
+
+        for (const auto index : c.recorded)
+            ASSERT_TRUE (document.recordImagePath (entries[(size_t) index], "/img/" + juce::String (index) + ".jpg"));
+
+        EXPECT_TRUE (document.saveRecordedImages());
+        EXPECT_EQ (readText (file), c.expected);
+
+        std::vector<juce::String> notPlaced;
+
+        for (const auto& lost : document.takeImagesNotRecorded())
+        {
+            notPlaced.push_back (lost.imagePath);
+            EXPECT_TRUE (lost.reason.contains ("FXFavorites.xml") && lost.reason.contains (lost.imagePath)
+                         && lost.reason.contains ("was kept but not recorded"))
+                << lost.reason;
+            EXPECT_EQ (lost.reason.contains ("given another image"), c.onDisk.contains ("/host/")) << lost.reason;
+        }
+
+        EXPECT_EQ (notPlaced, c.notPlaced);
+
+        for (const auto& entry : document.findPresetsNeedingThumbnails())
+            EXPECT_TRUE (std::find (c.notPlaced.begin(), c.notPlaced.end(), entry.imagePath) == c.notPlaced.end())
+                << "an image that found no favorite stays in memory: " << entry.imagePath;
+    }
 }
 
 TEST_F (FavoritesDocumentTest, KeepsEverythingButTheRecordedImagesThroughASaveOfARealisticDocument)
@@ -364,15 +554,20 @@ TEST_F (FavoritesDocumentTest, KeepsEverythingButTheRecordedImagesThroughASaveOf
     for (size_t i = 0; i < entries.size(); ++i)
     {
         const auto image = imageFolder.getChildFile (utf8 ("Größe – Pad ✓ ") + juce::String ((int) i) + ".jpg");
-        ASSERT_TRUE (document.setImagePath (entries[i], image.getFullPathName()));
+        ASSERT_TRUE (document.recordImagePath (entries[i], image.getFullPathName()));
         imageForFile[entries[i].presetFile] = image.getFullPathName();
     }
 
-    ASSERT_TRUE (document.save());
+    ASSERT_TRUE (document.saveRecordedImages());
 
-    const auto text = readText (file);
-    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
-    EXPECT_EQ (text.replace ("\r\n", "").indexOfAnyOf ("\r\n"), -1) << "every line ends with CR LF";
+    // Line for line as before: the images replaced values or joined their tags' lines.
+    const auto before = juce::StringArray::fromLines (fixture.loadFileAsString());
+    const auto after = juce::StringArray::fromLines (readText (file));
+    ASSERT_EQ (after.size(), before.size());
+
+    for (auto line = 0; line < before.size(); ++line)
+        if (after[line] != before[line])
+            EXPECT_TRUE (after[line].contains ("image=\"" + imageFolder.getFullPathName())) << after[line];
 
     FavoritesDocument reloaded;
     ASSERT_TRUE (reloaded.load (file));
@@ -405,15 +600,26 @@ TEST_F (FavoritesDocumentTest, KeepsEverythingButTheRecordedImagesThroughASaveOf
 TEST_F (FavoritesDocumentTest, DoesNotRecreateADocumentRemovedAfterLoading)
 {
     FavoritesDocument neverLoaded;
-    EXPECT_FALSE (neverLoaded.save());
+    FavoriteEntry withoutFavorite;
+    EXPECT_FALSE (neverLoaded.recordImagePath (withoutFavorite, "/img/A.jpg"));
 
     FavoritesDocument document;
     const auto file = writeDocument (R"(<favorites><kvrgroup><kvrpreset file="/p/A.preset"/></kvrgroup></favorites>)");
     ASSERT_TRUE (document.load (file));
+    auto entries = document.findPresetsNeedingThumbnails();
+    ASSERT_TRUE (document.recordImagePath (entries.at (0), "/img/A.jpg"));
     ASSERT_TRUE (file.deleteFile());
 
-    EXPECT_FALSE (document.save());
+    const auto saved = document.saveRecordedImages();
+    EXPECT_EQ (saved.getErrorMessage(), "the document no longer exists");
     EXPECT_FALSE (file.exists());
+
+    // The image stays recorded: a later save, with the file back, writes it.
+    ASSERT_TRUE (
+        file.replaceWithText (R"(<favorites><kvrgroup><kvrpreset file="/p/A.preset"/></kvrgroup></favorites>)"));
+    EXPECT_TRUE (document.saveRecordedImages());
+    EXPECT_EQ (readText (file),
+               R"(<favorites><kvrgroup><kvrpreset file="/p/A.preset" image="/img/A.jpg"/></kvrgroup></favorites>)");
 }
 
 // Both failures are made with POSIX means (a file-size limit, the longest file
@@ -454,7 +660,7 @@ TEST_F (FavoritesDocumentTest, LeavesTheOldDocumentWholeWhenTheNewOneCannotBeWri
         ASSERT_TRUE (document.load (file));
         auto entries = document.findPresetsNeedingThumbnails();
         ASSERT_EQ (entries.size(), 1u);
-        document.setImagePath (entries[0], "/img/A.jpg");
+        ASSERT_TRUE (document.recordImagePath (entries[0], "/img/A.jpg"));
 
         {
             std::unique_ptr<FileSizeLimitOfZero> limit;
@@ -462,7 +668,7 @@ TEST_F (FavoritesDocumentTest, LeavesTheOldDocumentWholeWhenTheNewOneCannotBeWri
             if (c.limitFileSize)
                 limit = std::make_unique<FileSizeLimitOfZero>();
 
-            const auto saved = document.save();
+            const auto saved = document.saveRecordedImages();
             EXPECT_FALSE (saved.wasOk());
             EXPECT_EQ (saved.getErrorMessage(), c.reason);
         }

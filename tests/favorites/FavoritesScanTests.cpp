@@ -255,18 +255,22 @@ TEST_F (FavoritesScanTest, LogsCountsAndEnablesGenerationForEachSituation)
 TEST_F (FavoritesScanTest, AtStartUpRemovesWhatInterruptedSavesLeftBesideEitherDocument)
 {
     const auto host = sandbox.getHostDataFolder();
-    const auto fxLeftover = sandbox.writeFile (".config/Kivrel/Host/FXFavorites_temp1f2e.xml", "<favorites");
-    const auto instLeftover = sandbox.writeFile (".config/Kivrel/Host/InstFavorites_temp7_2.xml", "");
+    const auto fxLeftover = sandbox.writeFile (".config/Kivrel/Host/.FXFavorites.xml.thumbnail-save", "<favorites");
+    const auto instLeftover = sandbox.writeFile (".config/Kivrel/Host/.InstFavorites.xml.thumbnail-save", "");
+    // The host's own temporary files, and others, are not the tool's to remove.
+    const auto hostSave = sandbox.writeFile (".config/Kivrel/Host/FXFavorites_temp1f2e.xml", "<favorites");
     const auto other = sandbox.writeFile (".config/Kivrel/Host/FXFavorites_backup.xml", "<favorites/>");
 
     makeComponent();
     ASSERT_TRUE (testing_support::pumpPendingMessages()); // the start-up steps follow the window
 
-    EXPECT_EQ (getLogLines(), (std::vector<juce::String>{
-                                  "Removed a temporary file left by an interrupted save: FXFavorites_temp1f2e.xml",
-                                  "Removed a temporary file left by an interrupted save: InstFavorites_temp7_2.xml" }));
+    EXPECT_EQ (getLogLines(),
+               (std::vector<juce::String>{
+                   "Removed a temporary file left by an interrupted save: .FXFavorites.xml.thumbnail-save",
+                   "Removed a temporary file left by an interrupted save: .InstFavorites.xml.thumbnail-save" }));
     EXPECT_FALSE (fxLeftover.exists());
     EXPECT_FALSE (instLeftover.exists());
+    EXPECT_TRUE (hostSave.existsAsFile());
     EXPECT_TRUE (other.existsAsFile());
 }
 
@@ -365,15 +369,12 @@ TEST_F (FavoritesScanTest, ADocumentGoneSinceTheLastScanKeepsWhatThatScanLoaded)
     EXPECT_TRUE (std::find (lines.begin(), lines.end(), "  - Bright Lead.old (no thumbnail path set)") != lines.end());
 
     // The effect document that the first scan loaded is still held, with its
-    // file: the run's last save of it finds that file gone.
+    // file; a run that records nothing in it neither writes nor re-creates it.
     writePresets ("/nowhere/Missing.so");
     runGeneration();
-    EXPECT_EQ (controls.status->getText(), "Complete! Success: 0, Failed: 1 - ERROR: Not saved: FXFavorites.xml");
-    const auto after = getLogLines();
-    EXPECT_TRUE (std::find (after.begin(), after.end(),
-                            "ERROR: Could not save FXFavorites.xml: " + fxFile.getFullPathName()
-                                + " - the document no longer exists")
-                 != after.end());
+    EXPECT_EQ (controls.status->getText(), "Complete! Success: 0, Failed: 1");
+    for (const auto& line : getLogLines())
+        EXPECT_FALSE (line.contains ("Could not save")) << line;
     EXPECT_FALSE (fxFile.exists());
 }
 
@@ -485,9 +486,9 @@ TEST_F (FavoritesScanTest, ADocumentInAnotherEncodingIsSkippedWithTheReasonAndNe
 
     const auto lines = getLogLines();
     ASSERT_GE (lines.size(), 2u);
-    EXPECT_EQ (lines[1], "ERROR: FXFavorites.xml is not saved as UTF-8 or UTF-16 text, so the tool cannot write it "
-                         "back without damaging its characters. Its favorites are skipped and the file is left "
-                         "unchanged.");
+    EXPECT_EQ (lines[1], "ERROR: FXFavorites.xml is not saved as UTF-8, UTF-16 or declared ISO-8859-1 text, so the "
+                         "tool cannot write it back without damaging its characters. Its favorites are skipped and "
+                         "the file is left unchanged.");
     EXPECT_EQ (controls.count->getText(), "Presets needing thumbnails: 1") << "only the instrument favorite is listed";
     EXPECT_TRUE (std::find (lines.begin(), lines.end(), "  - Bright Lead.old (no thumbnail path set)") != lines.end());
 
@@ -496,8 +497,7 @@ TEST_F (FavoritesScanTest, ADocumentInAnotherEncodingIsSkippedWithTheReasonAndNe
     EXPECT_FALSE (document.load (fxFile));
     EXPECT_FALSE (document.canBeRewritten());
     EXPECT_TRUE (document.findPresetsNeedingThumbnails().empty());
-    EXPECT_FALSE (document.saveRecordedImages());
-    EXPECT_FALSE (document.save());
+    EXPECT_TRUE (document.saveRecordedImages()) << "nothing was recorded, so nothing is written";
     EXPECT_EQ (testing_support::readBytes (fxFile), before);
 
     // The same favorites as UTF-8, and as UTF-16 with a byte-order mark, are written back.

@@ -441,6 +441,54 @@ TEST_F (ProcessingQueueTest, RefusesExcludedPluginsAndReportsAFolderInTheWayOfTh
                    + folderInTheWayReason);
 }
 
+TEST_F (ProcessingQueueTest, AFavoriteTheHostRemovedOrGaveAnotherImageDuringTheRunFailsAndKeepsItsThumbnail)
+{
+    const auto painter = writePreset ("Presets/FX/Painter.kpreset", TEST_PLUGIN_VST3_PATH, "Kivrel Test Painter");
+    const auto removed = writePreset ("Presets/FX/Removed.kpreset", TEST_PLUGIN_VST2_PATH, "Kivrel Test VST2");
+    const auto reimaged = writePreset ("Presets/Synths/Reimaged.kpreset", TEST_PLUGIN_VST2_PATH, "Kivrel Test VST2");
+    const auto entries = loadFavorites ({ painter, removed, painter }, { reimaged });
+    ASSERT_EQ (entries.size(), 4u);
+
+    // The host saves its documents after the scan: one favorite gone, one with an image of its own.
+    const auto hostFx = "<favorites><kvrgroup><kvrpreset file=\"" + painter + "\"/>\n<kvrpreset file=\"" + painter
+                        + "\" rating='4'/></kvrgroup></favorites>";
+    const auto hostInstruments = "<favorites><kvrgroup><kvrpreset file=\"" + reimaged
+                                 + "\" image=\"/host/Reimaged.jpg\"/></kvrgroup></favorites>";
+    ASSERT_TRUE (fxFile.replaceWithText (hostFx, false, false, nullptr));
+    ASSERT_TRUE (instrumentFile.replaceWithText (hostInstruments));
+
+    ASSERT_TRUE (runToCompletion (entries));
+    EXPECT_EQ (completions.front(), std::make_pair (2, 2)) << "the two whose image was not recorded are failures";
+    ASSERT_EQ (results.size(), 4u);
+
+    const auto folder = sandbox.getHostDataFolder().getChildFile ("Images/Favorites");
+    const auto keptButNotRecorded = [&] (const juce::String& preset, const juce::String& why)
+    {
+        return why + ", so its thumbnail " + folder.getChildFile (preset + ".jpg").getFullPathName()
+               + " was kept but not recorded";
+    };
+
+    EXPECT_TRUE (results[0].success);
+    EXPECT_TRUE (results[2].success);
+    EXPECT_NE (results[0].thumbnailPath, results[2].thumbnailPath) << "the same preset twice gets two images";
+    EXPECT_FALSE (results[1].success);
+    EXPECT_EQ (results[1].errorMessage, keptButNotRecorded ("Removed", "The favorite is no longer in FXFavorites.xml"));
+    EXPECT_FALSE (results[3].success);
+    EXPECT_EQ (results[3].errorMessage,
+               keptButNotRecorded ("Reimaged", "The favorite was given another image in InstFavorites.xml since the "
+                                               "scan (/host/Reimaged.jpg)"));
+    EXPECT_TRUE (folder.getChildFile ("Removed.jpg").existsAsFile());
+    EXPECT_TRUE (folder.getChildFile ("Reimaged.jpg").existsAsFile());
+
+    // The host's documents, with the two images of the favorites that are still there and nothing else.
+    EXPECT_EQ (fxFile.loadFileAsString(), "<favorites><kvrgroup><kvrpreset file=\"" + painter + "\" image=\""
+                                              + results[0].thumbnailPath + "\"/>\n<kvrpreset file=\"" + painter
+                                              + "\" rating='4' image='" + results[2].thumbnailPath
+                                              + "'/></kvrgroup></favorites>");
+    EXPECT_EQ (instrumentFile.loadFileAsString(), hostInstruments);
+    EXPECT_TRUE (queue->getUnsavedDocuments().isEmpty());
+}
+
 TEST_F (ProcessingQueueTest, AFullOrReadOnlyDiskFailsEachFavoriteWithTheReasonAndRecordsNothingThatIsNotWhole)
 {
     const auto host = sandbox.getHostDataFolder();
@@ -502,22 +550,11 @@ TEST_F (ProcessingQueueTest, AFullOrReadOnlyDiskFailsEachFavoriteWithTheReasonAn
             for (const auto& entry : document->findPresetsNeedingThumbnails())
                 EXPECT_EQ (entry.imagePath, "") << "a thumbnail that is not whole was recorded";
 
-        if (c.wholeDataFolder)
-        {
-            EXPECT_EQ (queue->getUnsavedDocuments(), juce::StringArray ("FXFavorites.xml", "InstFavorites.xml"));
-            EXPECT_TRUE (
-                log.contains ("ERROR: Could not save FXFavorites.xml: " + fxFile.getFullPathName() + " - " + c.reason))
-                << log.joinIntoString ("\n");
-            EXPECT_TRUE (log.contains ("ERROR: Could not save InstFavorites.xml: " + instrumentFile.getFullPathName()
-                                       + " - " + c.reason));
-            EXPECT_EQ (testing_support::readBytes (fxFile), fxBefore);
-            EXPECT_EQ (testing_support::readBytes (instrumentFile), instrumentBefore);
-        }
-        else
-        {
-            EXPECT_TRUE (queue->getUnsavedDocuments().isEmpty());
-            EXPECT_FALSE (log.joinIntoString ("\n").contains ("Could not save"));
-        }
+        // Nothing was recorded, so neither document is written, full disk or not.
+        EXPECT_TRUE (queue->getUnsavedDocuments().isEmpty());
+        EXPECT_FALSE (log.joinIntoString ("\n").contains ("Could not save"));
+        EXPECT_EQ (testing_support::readBytes (fxFile), fxBefore);
+        EXPECT_EQ (testing_support::readBytes (instrumentFile), instrumentBefore);
     }
 }
 
