@@ -76,6 +76,12 @@ protected:
         return x11.grabScreen ({ bounds.getX() + 140, bounds.getY() + 10, 140, 30 });
     }
 
+    juce::Image grabStopButton() const
+    {
+        const auto bounds = x11.getScreenBounds (window);
+        return x11.grabScreen (stopButton.translated (bounds.getX(), bounds.getY()));
+    }
+
     static bool samePixels (const juce::Image& a, const juce::Image& b)
     {
         if (a.getBounds() != b.getBounds())

@@ -124,7 +124,9 @@ TEST_P (CrashRecovery, ThePluginIsExcludedDuringTheRunAndTheToolGoesOnWithTheNex
     const ScopedPluginReport report;
 
     if (c.oldMarker.isNotEmpty())
+    {
         ASSERT_TRUE (marker.replaceWithText (c.oldMarker));
+    }
 
     ASSERT_NO_FATAL_FAILURE (startApplication());
     const auto workingDone = [this] { return readImages().at ("Working") != "(none)"; };
@@ -141,29 +143,55 @@ TEST_P (CrashRecovery, ThePluginIsExcludedDuringTheRunAndTheToolGoesOnWithTheNex
         << "a worker outlived the run";
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    EveryWayToAPlugin, CrashRecovery,
-    ::testing::Values (CrashCase{ "by path, crashing when its editor opens", crashOnEditor,
-                                  "Kivrel Test Crash On Editor", crashOnEditor, "Kivrel Test Crash On Editor" },
-                       CrashCase{ "by path, crashing while its state is restored", crashOnState,
-                                  "Kivrel Test Crash On State", crashOnState, "Kivrel Test Crash On State", true },
-                       // The cache holds a plain VST2 plugin under its file's name.
-                       CrashCase{ "by name from the cache", "", "KivrelTestCrashOnEditor", crashOnEditor,
-                                  "Kivrel Test Crash On Editor" },
-                       CrashCase{ "inside a shell file", crashShell, "Kivrel Crash Shell Storm", crashShell,
-                                  "Kivrel Crash Shell Storm" },
-                       CrashCase{ "an old marker that holds the plugin name", "", "KivrelTestCrashOnEditor",
-                                  crashOnEditor, "Kivrel Test Crash On Editor", false, "KivrelTestCrashOnEditor" },
-                       // The one case that waits out the limit.
-                       CrashCase{ "by path, never returning while it loads",
-                                  hang,
-                                  "Kivrel Test Hang",
-                                  hang,
-                                  "Kivrel Test Hang",
-                                  false,
-                                  {},
-                                  true }),
-    [] (const ::testing::TestParamInfo<CrashCase>& info) { return "Case" + std::to_string (info.index); });
+INSTANTIATE_TEST_SUITE_P (EveryWayToAPlugin, CrashRecovery,
+                          ::testing::Values (CrashCase{ "by path, crashing when its editor opens",
+                                                        crashOnEditor,
+                                                        "Kivrel Test Crash On Editor",
+                                                        crashOnEditor,
+                                                        "Kivrel Test Crash On Editor",
+                                                        false,
+                                                        {},
+                                                        false },
+                                             CrashCase{ "by path, crashing while its state is restored",
+                                                        crashOnState,
+                                                        "Kivrel Test Crash On State",
+                                                        crashOnState,
+                                                        "Kivrel Test Crash On State",
+                                                        true,
+                                                        {},
+                                                        false },
+                                             // The cache holds a plain VST2 plugin under its file's name.
+                                             CrashCase{ "by name from the cache",
+                                                        "",
+                                                        "KivrelTestCrashOnEditor",
+                                                        crashOnEditor,
+                                                        "Kivrel Test Crash On Editor",
+                                                        false,
+                                                        {},
+                                                        false },
+                                             CrashCase{ "inside a shell file",
+                                                        crashShell,
+                                                        "Kivrel Crash Shell Storm",
+                                                        crashShell,
+                                                        "Kivrel Crash Shell Storm",
+                                                        false,
+                                                        {},
+                                                        false },
+                                             CrashCase{ "an old marker that holds the plugin name", "",
+                                                        "KivrelTestCrashOnEditor", crashOnEditor,
+                                                        "Kivrel Test Crash On Editor", false, "KivrelTestCrashOnEditor",
+                                                        false },
+                                             // The one case that waits out the limit.
+                                             CrashCase{ "by path, never returning while it loads",
+                                                        hang,
+                                                        "Kivrel Test Hang",
+                                                        hang,
+                                                        "Kivrel Test Hang",
+                                                        false,
+                                                        {},
+                                                        true }),
+                          [] (const ::testing::TestParamInfo<CrashCase>& caseInfo)
+                          { return "Case" + std::to_string (caseInfo.index); });
 
 namespace
 {

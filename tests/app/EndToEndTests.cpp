@@ -244,15 +244,18 @@ TEST_F (EndToEnd, MakesEveryThumbnailItCanRecordsThemAndLeavesOnlyTheFailuresFor
 
 TEST_F (EndToEnd, ClosingTheWindowDuringARunQuitsCleanlyLeavesNoMarkerAndKeepsEveryThumbnailMade)
 {
-    const auto fxBefore = readFavoriteImages (fxFile);
-    const auto instrumentsBefore = readFavoriteImages (instrumentFile);
+    const auto fxImagesBefore = readFavoriteImages (fxFile);
+    const auto instrumentImagesBefore = readFavoriteImages (instrumentFile);
     ASSERT_TRUE (startRun()) << "the run did not start";
 
     // Close once the first thumbnail is recorded, while the run goes on.
     const auto thumbnails = host.getChildFile ("Images/Favorites");
     ASSERT_TRUE (testing_support::pumpUntil (
         [&]
-        { return readFavoriteImages (fxFile) != fxBefore || readFavoriteImages (instrumentFile) != instrumentsBefore; },
+        {
+            return readFavoriteImages (fxFile) != fxImagesBefore
+                   || readFavoriteImages (instrumentFile) != instrumentImagesBefore;
+        },
         30000));
 
     x11.requestClose (window);
@@ -262,7 +265,8 @@ TEST_F (EndToEnd, ClosingTheWindowDuringARunQuitsCleanlyLeavesNoMarkerAndKeepsEv
     // The images recorded by the run are exactly the thumbnails on disk, and every favorite is kept.
     juce::StringArray named;
 
-    for (const auto& [file, before] : { std::pair (fxFile, fxBefore), std::pair (instrumentFile, instrumentsBefore) })
+    for (const auto& [file, before] :
+         { std::pair (fxFile, fxImagesBefore), std::pair (instrumentFile, instrumentImagesBefore) })
         for (const auto& [name, image] : readFavoriteImages (file))
             if (image != before.at (name))
                 named.add (image);
@@ -282,9 +286,12 @@ TEST_F (EndToEnd, ClosingTheWindowDuringARunQuitsCleanlyLeavesNoMarkerAndKeepsEv
 
 TEST_F (FullThumbnailFolder, EachThumbnailFailsTheRunCompletesAndTheToolStaysUp)
 {
+    // Nothing is recorded, so no document changes: the run has ended when
+    // Stop is drawn disabled again, as before it.
+    const auto stopWithoutARun = grabStopButton();
     ASSERT_TRUE (startRun ("Kivrel Test Speckle")) << "the run did not start";
     ASSERT_TRUE (testing_support::pumpUntil (
-        [this] { return fxFile.loadFileAsString() != fxBefore || ! app.isRunning(); }, 60000))
+        [&] { return samePixels (grabStopButton(), stopWithoutARun) || ! app.isRunning(); }, 60000))
         << "the run did not complete";
 
     EXPECT_TRUE (app.isRunning()) << "the tool went down";

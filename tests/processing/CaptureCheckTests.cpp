@@ -91,16 +91,16 @@ INSTANTIATE_TEST_SUITE_P (
                                   },
                                   false },
                        BlankCase{ "one grey in a black frame of two pixels",
-                   []
-                   {
-                       auto image = solid (404, 204, juce::Colours::black);
-                       image.clear ({ 2, 2, 400, 200 }, juce::Colour (0xff808080));
-                       return image;
-                   },
-                   true },
-        BlankCase{ "a single pixel", [] { return solid (1, 1, juce::Colours::red); }, true },
+                                  []
+                                  {
+                                      auto image = solid (404, 204, juce::Colours::black);
+                                      image.clear ({ 2, 2, 400, 200 }, juce::Colour (0xff808080));
+                                      return image;
+                                  },
+                                  true },
+                       BlankCase{ "a single pixel", [] { return solid (1, 1, juce::Colours::red); }, true },
                        BlankCase{ "nothing", [] { return juce::Image(); }, true }),
-    [] (const ::testing::TestParamInfo<BlankCase>& info) { return "Case" + std::to_string (info.index); });
+    [] (const ::testing::TestParamInfo<BlankCase>& caseInfo) { return "Case" + std::to_string (caseInfo.index); });
 
 struct CoverCase
 {
@@ -138,5 +138,5 @@ INSTANTIATE_TEST_SUITE_P (
                        CoverCase{ "two over it: the lower one is named",
                                   { { "Lower", { 0, 0, 1000, 1000 } }, { "Upper", { 150, 150, 10, 10 } } },
                                   juce::String ("Lower") }),
-    [] (const ::testing::TestParamInfo<CoverCase>& info) { return "Case" + std::to_string (info.index); });
+    [] (const ::testing::TestParamInfo<CoverCase>& caseInfo) { return "Case" + std::to_string (caseInfo.index); });
 } // namespace

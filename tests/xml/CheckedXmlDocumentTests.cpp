@@ -89,7 +89,9 @@ TEST (CheckedXmlDocument, CountsNestingAsTheParserDoesWhateverTheSyntax)
         document.setEmptyTextElementsIgnored (true);
 
         if (const auto root = document.getDocumentElement())
+        {
             EXPECT_EQ (depthOf (*root), limit);
+        }
 
         EXPECT_EQ (reasonFor (c.makeDocument (limit + 1)), tooDeep);
     }
@@ -184,6 +186,8 @@ TEST (CheckedXmlDocument, ReadsFilesAsTheParserDoesAndRefusesWithTheReason)
         EXPECT_EQ (root != nullptr, c.error.isEmpty());
 
         if (root != nullptr)
+        {
             EXPECT_EQ (depthOf (*root), limit);
+        }
     }
 }
