@@ -424,7 +424,8 @@ TEST_F (GenerationControlsTest, ExcludedPluginsTellsWhyAndTryAgainLetsTheNextRun
 
     // An entry added by hand, and a start that ended while the painter loaded.
     ASSERT_TRUE (host.createDirectory());
-    ASSERT_TRUE (excludeList.replaceWithText ("# kept out\n/hand/Added By Hand.so\n"));
+    const auto byHand = sandbox.getHome().getChildFile ("Plugins/Added By Hand.so").getFullPathName();
+    ASSERT_TRUE (excludeList.replaceWithText ("# kept out\n" + byHand + "\n"));
     ASSERT_TRUE (host.getChildFile ("ThumbnailGenerator-Loading.txt").replaceWithText (painter));
 
     scanFavorites ({ writePreset ("Painter", painter), writePreset ("Crasher", crasher) });
@@ -455,7 +456,7 @@ TEST_F (GenerationControlsTest, ExcludedPluginsTellsWhyAndTryAgainLetsTheNextRun
 
     const auto shown = rows();
     ASSERT_EQ (shown.size(), 3) << shown.joinIntoString ("\n");
-    EXPECT_EQ (shown[0], "Added By Hand (/hand/Added By Hand.so) - added by hand or by the host");
+    EXPECT_EQ (shown[0], "Added By Hand (" + byHand + ") - added by hand or by the host");
     EXPECT_TRUE (shown[1].matchesWildcard ("* (" + painter + ") - the tool ended while it ran (*)", false)) << shown[1];
     EXPECT_TRUE (shown[2].matchesWildcard ("Crasher (" + crasher + ") - crashed while loading (*)", false)) << shown[2];
 
@@ -469,7 +470,7 @@ TEST_F (GenerationControlsTest, ExcludedPluginsTellsWhyAndTryAgainLetsTheNextRun
     ASSERT_TRUE (testing_support::pumpUntil ([&] { return rows().size() == 2; }));
     EXPECT_TRUE (message->getText().endsWith (" is no longer excluded: the next scan will list its favorites again."))
         << message->getText();
-    EXPECT_EQ (excludeList.loadFileAsString(), "# kept out\n/hand/Added By Hand.so\n" + crasher + "\n");
+    EXPECT_EQ (excludeList.loadFileAsString(), "# kept out\n" + byHand + "\n" + crasher + "\n");
     EXPECT_TRUE (logHasLine ("Removed from exclude list: " + painter));
 
     // Escape closes the window; the next run loads the painter again.
