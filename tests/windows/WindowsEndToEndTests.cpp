@@ -187,37 +187,28 @@ TEST_F (WindowsEndToEnd, MakesEachThumbnailFromTheEditorOnScreenAndRecordsItsWin
 
     const auto fxFile = host.getChildFile ("FXFavorites.xml");
     const auto instrumentFile = host.getChildFile ("InstFavorites.xml");
-    const auto fxBefore = fxFile.loadFileAsString();
-    const auto instrumentBefore = instrumentFile.loadFileAsString();
     const auto cacheBefore = testing_support::readBytes (host.getChildFile ("scannedplugins.xml"));
 
     ASSERT_NO_FATAL_FAILURE (startApplication());
 
     // The first favorite is a painter preset: its editor's window shows the run has begun.
     ASSERT_TRUE (startRun ([] { return findWindow ("Kivrel Test Painter") != nullptr; })) << "the run did not start";
-    // Each thumbnail is saved into its document as it is made, and both documents
-    // once more when the run completes, the effect document first. The last
-    // thumbnail is Gamma's (the instrument favorite after it fails at once),
-    // after which only the completion saves write the documents: the run is
-    // over once the instrument document is as new as the effect document.
-    // (Under Wine, a document read while it is being replaced can come out
-    // empty.)
-    const auto lastThumbnail =
-        host.getChildFile ("Images").getChildFile ("Favorites").getChildFile ("Kivrel Shell Gamma.jpg");
+    // Each thumbnail is recorded in its document as it is made; the run is
+    // over once both documents hold every image it makes (the favorite after
+    // the last thumbnail fails at once). Under Wine, a document read while it
+    // is being replaced can come out empty: it is read again.
+    const auto expectedImages = testing_support::expectedExampleRunImages (host, home);
     ASSERT_TRUE (testing_support::pumpUntil (
         [&]
         {
-            return lastThumbnail.existsAsFile() && fxFile.loadFileAsString() != fxBefore
-                   && instrumentFile.loadFileAsString() != instrumentBefore
-                   && fxFile.getLastModificationTime() > lastThumbnail.getLastModificationTime()
-                   && instrumentFile.getLastModificationTime() >= fxFile.getLastModificationTime();
+            return testing_support::readFavoriteImages (fxFile) == expectedImages.effects
+                   && testing_support::readFavoriteImages (instrumentFile) == expectedImages.instruments;
         },
         120000))
         << "the run did not complete";
 
     const auto fx = testing_support::readFavoriteImages (fxFile);
     const auto instruments = testing_support::readFavoriteImages (instrumentFile);
-    const auto expectedImages = testing_support::expectedExampleRunImages (host, home);
     EXPECT_EQ (fx, expectedImages.effects);
     EXPECT_EQ (instruments, expectedImages.instruments);
 
