@@ -1,6 +1,6 @@
 #include "ExcludedPluginsWindow.h"
 
-#include "ChildWindowPlacement.h"
+#include "ChildWindows.h"
 
 namespace
 {
@@ -103,13 +103,7 @@ void ExcludedPluginsComponent::paint (juce::Graphics& g)
 
 bool ExcludedPluginsComponent::keyPressed (const juce::KeyPress& key)
 {
-    if (key != juce::KeyPress::escapeKey)
-        return false;
-
-    if (auto* window = dynamic_cast<ExcludedPluginsWindow*> (getTopLevelComponent()))
-        window->closeButtonPressed();
-
-    return true;
+    return ChildWindows::closeOnEscape (*this, key);
 }
 
 juce::String ExcludedPluginsComponent::describe (const ExcludeList::Listing& listing)
@@ -197,14 +191,7 @@ ExcludedPluginsWindow::~ExcludedPluginsWindow()
 void ExcludedPluginsWindow::showOver (juce::Rectangle<int> screenArea)
 {
     content.refresh();
-
-    if (! isOnDesktop())
-        addToDesktop();
-
-    placeChildWindow (*this, screenArea);
-    setVisible (true);
-    toFront (true);
-    content.grabKeyboardFocus();
+    ChildWindows::showOver (*this, screenArea);
 }
 
 void ExcludedPluginsWindow::refreshIfShown()

@@ -60,7 +60,7 @@ public:
     ~ExcludedPluginsWindow() override;
 
     /** Reads the list afresh and brings the window to the front, over the
-        given screen area (see placeChildWindow).
+        given screen area (see ChildWindows::showOver).
     */
     void showOver (juce::Rectangle<int> screenArea);
 

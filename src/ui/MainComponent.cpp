@@ -55,10 +55,9 @@ MainComponent::MainComponent()
     progressBar.setName ("Progress");
     logDisplay.setName ("Log");
 
-    for (auto* control :
-         std::initializer_list<juce::Component*>{ &scanButton, &generateButton, &stopButton, &excludedPluginsButton,
-                                                  &showResultsButton, &statusLabel, &presetCountLabel, &progressBar,
-                                                  &logDisplay, &latestThumbnail })
+    for (auto* control : std::initializer_list<juce::Component*>{
+             &scanButton, &generateButton, &stopButton, &excludedPluginsButton, &showResultsButton, &statusLabel,
+             &presetCountLabel, &progressBar, &logDisplay, &latestThumbnail })
         addAndMakeVisible (control);
 
     logoImage = juce::ImageFileFormat::loadFrom (BinaryData::kivrellogo_png, (size_t) BinaryData::kivrellogo_pngSize);
@@ -108,18 +107,9 @@ void MainComponent::showExcludedPlugins()
 
 void MainComponent::showRunResults()
 {
-    // A new window for each opening, so that it shows the last run.
-    runResultsWindow = std::make_unique<RunResultsWindow> (
-        runResults,
-        [safeThis = juce::Component::SafePointer<MainComponent> (this)]
-        {
-            juce::MessageManager::callAsync (
-                [safeThis]
-                {
-                    if (safeThis != nullptr)
-                        safeThis->runResultsWindow.reset();
-                });
-        });
+    // A new window for each opening, so that it shows the last run; a closed
+    // one is only hidden until then.
+    runResultsWindow = std::make_unique<RunResultsWindow> (runResults);
 
     runResultsWindow->showOver (logDisplay.getScreenBounds());
 }

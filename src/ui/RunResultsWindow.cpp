@@ -1,6 +1,6 @@
 #include "RunResultsWindow.h"
 
-#include "ChildWindowPlacement.h"
+#include "ChildWindows.h"
 
 namespace
 {
@@ -35,7 +35,9 @@ class RunResultsComponent::Cell final : public juce::Button
 {
 public:
     Cell (RunResultsComponent& ownerToUse, const ProcessingQueue::ProcessingResult& resultToShow)
-        : juce::Button (resultToShow.presetName), owner (ownerToUse), result (resultToShow)
+        : juce::Button (resultToShow.presetName)
+        , owner (ownerToUse)
+        , result (resultToShow)
     {
         setDescription (result.success ? result.thumbnailPath : result.errorMessage);
         setClickingTogglesState (false);
@@ -189,13 +191,7 @@ void RunResultsComponent::paint (juce::Graphics& g)
 
 bool RunResultsComponent::keyPressed (const juce::KeyPress& key)
 {
-    if (key != juce::KeyPress::escapeKey)
-        return false;
-
-    if (auto* window = dynamic_cast<RunResultsWindow*> (getTopLevelComponent()))
-        window->closeButtonPressed();
-
-    return true;
+    return ChildWindows::closeOnEscape (*this, key);
 }
 
 juce::Image RunResultsComponent::getThumbnail (Cell& cell)
@@ -253,10 +249,8 @@ void RunResultsComponent::makeAgain()
                           juce::dontSendNotification);
 }
 
-RunResultsWindow::RunResultsWindow (std::vector<ProcessingQueue::ProcessingResult> results,
-                                    std::function<void()> onClose)
-    : juce::DocumentWindow (title, background, juce::DocumentWindow::closeButton, false),
-      closeCallback (std::move (onClose))
+RunResultsWindow::RunResultsWindow (std::vector<ProcessingQueue::ProcessingResult> results)
+    : juce::DocumentWindow (title, background, juce::DocumentWindow::closeButton, false)
 {
     // Put on the desktop only once it is set up (showOver): each of these
     // settings would otherwise make its native window anew.
@@ -267,21 +261,10 @@ RunResultsWindow::RunResultsWindow (std::vector<ProcessingQueue::ProcessingResul
 
 void RunResultsWindow::showOver (juce::Rectangle<int> screenArea)
 {
-    if (! isOnDesktop())
-        addToDesktop();
-
-    placeChildWindow (*this, screenArea);
-    setVisible (true);
-    toFront (true);
-
-    if (auto* content = getContentComponent())
-        content->grabKeyboardFocus();
+    ChildWindows::showOver (*this, screenArea);
 }
 
 void RunResultsWindow::closeButtonPressed()
 {
     setVisible (false);
-
-    if (closeCallback)
-        closeCallback();
 }

@@ -54,27 +54,22 @@ private:
 };
 
 /** The window "Run Results" around a RunResultsComponent; its close button and
-    Escape close it.
+    Escape hide it (the owner makes a new one for each showing).
 */
 class RunResultsWindow final : public juce::DocumentWindow
 {
 public:
     static inline const juce::String title{ "Run Results" };
 
-    /** onClose is called, on the message thread, when the user closes the
-        window; the owner deletes it then (not from inside the call).
-    */
-    RunResultsWindow (std::vector<ProcessingQueue::ProcessingResult> results, std::function<void()> onClose);
+    explicit RunResultsWindow (std::vector<ProcessingQueue::ProcessingResult> results);
 
     /** Brings the window to the front over the given screen area (see
-        placeChildWindow).
+        ChildWindows::showOver).
     */
     void showOver (juce::Rectangle<int> screenArea);
 
     void closeButtonPressed() override;
 
 private:
-    std::function<void()> closeCallback;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RunResultsWindow)
 };

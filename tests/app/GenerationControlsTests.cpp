@@ -555,6 +555,12 @@ TEST_F (GenerationControlsTest, TheLatestThumbnailIsShownAndTheResultsWindowRevi
     ASSERT_TRUE (testing_support::pumpUntil ([this] { return controls.generate->isEnabled(); }));
     EXPECT_EQ (controls.count->getText(), "Presets needing thumbnails: 2") << "First, and Gone that failed";
     EXPECT_TRUE (logHasLine ("  - First (thumbnail file missing: " + first.getFullPathName() + ")"));
+
+    // Escape closes the window.
+    auto* content = dynamic_cast<juce::ResizableWindow&> (*window).getContentComponent();
+    ASSERT_NE (content, nullptr);
+    EXPECT_TRUE (content->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (window->isVisible());
 }
 
 TEST_F (GenerationControlsTest, AnEditorMovedPartlyOffTheScreenIsPutBackOrFailsButIsNeverRecordedCutOff)
