@@ -64,12 +64,19 @@ ExcludedPluginsComponent::ExcludedPluginsComponent (ExcludeList& list)
 void ExcludedPluginsComponent::refresh()
 {
     const auto selected = listBox.getSelectedRow();
-    listings = excludeList.getListings();
+    rows.clear();
+
+    for (auto& listing : excludeList.getListings())
+    {
+        const auto [name, file] = getNameAndFile (listing);
+        rows.push_back ({ listing, name, file, getWhy (listing) });
+    }
+
     listBox.updateContent();
     listBox.repaint();
 
-    if (! listings.empty())
-        listBox.selectRow (juce::jlimit (0, (int) listings.size() - 1, juce::jmax (0, selected)));
+    if (! rows.empty())
+        listBox.selectRow (juce::jlimit (0, (int) rows.size() - 1, juce::jmax (0, selected)));
     else
         listBox.deselectAllRows();
 
@@ -79,7 +86,7 @@ void ExcludedPluginsComponent::refresh()
 
 void ExcludedPluginsComponent::updateMessage()
 {
-    if (listings.empty())
+    if (rows.empty())
         messageLabel.setText ("No plugins are excluded.", juce::dontSendNotification);
     else
         messageLabel.setText ("These plugins are never loaded. Those that this tool excluded can be tried again.",
@@ -106,29 +113,27 @@ bool ExcludedPluginsComponent::keyPressed (const juce::KeyPress& key)
     return ChildWindows::closeOnEscape (*this, key);
 }
 
-juce::String ExcludedPluginsComponent::describe (const ExcludeList::Listing& listing)
-{
-    const auto [name, file] = getNameAndFile (listing);
-    return (file.isEmpty() ? name : name + " (" + file + ")") + " - " + getWhy (listing);
-}
-
 int ExcludedPluginsComponent::getNumRows()
 {
-    return (int) listings.size();
+    return (int) rows.size();
 }
 
+// How an entry is shown to accessibility clients: "<name> (<file>) - <what the tool knows>".
 juce::String ExcludedPluginsComponent::getNameForRow (int row)
 {
-    return juce::isPositiveAndBelow (row, listings.size()) ? describe (listings[(size_t) row]) : juce::String();
+    if (! juce::isPositiveAndBelow (row, rows.size()))
+        return {};
+
+    const auto& shown = rows[(size_t) row];
+    return (shown.file.isEmpty() ? shown.name : shown.name + " (" + shown.file + ")") + " - " + shown.why;
 }
 
 void ExcludedPluginsComponent::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
 {
-    if (! juce::isPositiveAndBelow (row, listings.size()))
+    if (! juce::isPositiveAndBelow (row, rows.size()))
         return;
 
-    const auto& listing = listings[(size_t) row];
-    const auto [name, file] = getNameAndFile (listing);
+    const auto& [listing, name, file, why] = rows[(size_t) row];
 
     if (selected)
         g.fillAll (juce::Colour (0xff2c4a6e));
@@ -144,31 +149,30 @@ void ExcludedPluginsComponent::paintListBoxItem (int row, juce::Graphics& g, int
     g.setColour (text);
     g.setFont (juce::Font (13.0f));
     g.drawText (file, firstLine.withTrimmedLeft (nameWidth), juce::Justification::centredLeft, true);
-    g.drawText (getWhy (listing), area, juce::Justification::centredLeft, true);
+    g.drawText (why, area, juce::Justification::centredLeft, true);
 }
 
 void ExcludedPluginsComponent::selectedRowsChanged (int lastRowSelected)
 {
-    tryAgainButton.setEnabled (juce::isPositiveAndBelow (lastRowSelected, listings.size())
-                               && listings[(size_t) lastRowSelected].record.has_value());
+    tryAgainButton.setEnabled (juce::isPositiveAndBelow (lastRowSelected, rows.size())
+                               && rows[(size_t) lastRowSelected].listing.record.has_value());
 }
 
 void ExcludedPluginsComponent::tryAgain()
 {
     const auto row = listBox.getSelectedRow();
 
-    if (! juce::isPositiveAndBelow (row, listings.size()))
+    if (! juce::isPositiveAndBelow (row, rows.size()))
         return;
 
-    const auto listing = listings[(size_t) row];
-    const auto removed = excludeList.remove (listing.entry);
+    const auto chosen = rows[(size_t) row];
+    const auto removed = excludeList.remove (chosen.listing.entry);
     refresh();
 
     if (removed.failed())
         messageLabel.setText ("ERROR: " + removed.getErrorMessage(), juce::dontSendNotification);
     else
-        messageLabel.setText (getNameAndFile (listing).first
-                                  + " is no longer excluded: the next scan will list its favorites again.",
+        messageLabel.setText (chosen.name + " is no longer excluded: the next scan will list its favorites again.",
                               juce::dontSendNotification);
 }
 

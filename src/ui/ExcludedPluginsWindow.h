@@ -25,9 +25,6 @@ public:
     /** Escape closes the window. */
     bool keyPressed (const juce::KeyPress& key) override;
 
-    /** How an entry is shown: "<name> (<file>) - <what the tool knows>". */
-    static juce::String describe (const ExcludeList::Listing& listing);
-
 private:
     int getNumRows() override;
     juce::String getNameForRow (int row) override;
@@ -38,7 +35,16 @@ private:
     void updateMessage();
 
     ExcludeList& excludeList;
-    std::vector<ExcludeList::Listing> listings;
+    /** An entry with what is shown of it, worked out when the list is read:
+        painting a row never looks at the plugin file again.
+    */
+    struct Row
+    {
+        ExcludeList::Listing listing;
+        juce::String name, file, why;
+    };
+
+    std::vector<Row> rows;
 
     // Named as shown, so that tools and tests can find them among the children.
     juce::Label messageLabel;
