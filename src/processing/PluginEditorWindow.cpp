@@ -69,3 +69,9 @@ void ProcessingQueue::PluginEditorWindow::showClearOf (const juce::RectangleList
     setVisible (true);
     WindowCoverage::raise (*this);
 }
+
+void ProcessingQueue::PluginEditorWindow::showAgain (const juce::RectangleList<int>& areasToKeepClear)
+{
+    setVisible (false);
+    showClearOf (areasToKeepClear);
+}

@@ -31,6 +31,11 @@ public:
     */
     void showClearOf (const juce::RectangleList<int>& areasToKeepClear);
 
+    /** Hides the window and shows it again as showClearOf does, so that the
+        screen holds only what it draws from now on.
+    */
+    void showAgain (const juce::RectangleList<int>& areasToKeepClear);
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditorWindow)
 };

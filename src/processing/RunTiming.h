@@ -27,4 +27,8 @@ constexpr int pluginResponseLimitSeconds = 30;
 constexpr int captureRetryTicks = 5;
 constexpr int coveredRetryLimitMs = 1000;
 constexpr int blankRetryLimitSeconds = 3;
+
+// Where the editor window is shown a second time (WorkerPlatform::
+// showsEditorsAgainOnceSettled), how long after its first showing.
+constexpr int editorSettleTicks = 6;
 } // namespace RunTiming

@@ -7,6 +7,7 @@
 #include "ThumbnailFile.h"
 #include "ThumbnailImage.h"
 #include "WindowCoverage.h"
+#include "WorkerPlatform.h"
 
 #include <cstdio>
 
@@ -199,6 +200,9 @@ void ThumbnailWorker::timerCallback()
     }
 
     ++renderTicks;
+
+    if (renderTicks == RunTiming::editorSettleTicks && WorkerPlatform::showsEditorsAgainOnceSettled())
+        editorWindow->showAgain (job.keepClear);
 
     if (editor != nullptr)
         editor->repaint();

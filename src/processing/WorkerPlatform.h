@@ -25,4 +25,12 @@ void prepareWorkerProcess (int mainProcessId);
     editor window come to the front although the worker is another process.
 */
 void allowWorkersToComeToTheFront();
+
+/** Whether a worker shows its editor window a second time shortly after the
+    first (RunTiming::editorSettleTicks). On Windows a VST3 plugin is told the
+    display's scale only once the editor's window is on the screen, and then
+    resizes its own window inside it; parts of the picture it drew at the
+    first scale can stay on the screen until the window is shown anew.
+*/
+bool showsEditorsAgainOnceSettled();
 } // namespace WorkerPlatform

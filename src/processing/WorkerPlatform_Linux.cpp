@@ -29,4 +29,9 @@ void prepareWorkerProcess (int mainProcessId)
 }
 
 void allowWorkersToComeToTheFront() {}
+
+bool showsEditorsAgainOnceSettled()
+{
+    return false;
+}
 } // namespace WorkerPlatform

@@ -52,4 +52,9 @@ void allowWorkersToComeToTheFront()
 {
     AllowSetForegroundWindow (ASFW_ANY);
 }
+
+bool showsEditorsAgainOnceSettled()
+{
+    return true;
+}
 } // namespace WorkerPlatform
