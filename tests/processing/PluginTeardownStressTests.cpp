@@ -157,7 +157,9 @@ TEST (PluginTeardownStress, TheVst3PainterIsLoadedShownCapturedAndUnloadedAHundr
     PainterCycles cycles (100);
     ASSERT_TRUE (cycles.start()) << cycles.getFailure();
 
-    ASSERT_TRUE (testing_support::pumpUntil ([&] { return cycles.isFinished(); }, 100000))
+    // A limit against a hang, not a speed goal: under Wine on a busy machine a
+    // cycle takes about a second.
+    ASSERT_TRUE (testing_support::pumpUntil ([&] { return cycles.isFinished(); }, 200000))
         << "after " << cycles.getCyclesDone() << " cycles";
     EXPECT_EQ (cycles.getFailure(), juce::String());
     EXPECT_EQ (cycles.getCyclesDone(), 100);
