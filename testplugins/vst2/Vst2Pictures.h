@@ -29,6 +29,12 @@ struct Picture
         0 shows it at once, a negative time never.
     */
     int blankForMilliseconds = 0;
+
+    /** Whether the editor, on every idle call, moves the top-level window it
+        lies in half past the screen's right edge, as an editor that places its
+        own window badly might.
+    */
+    bool leavesTheScreen = false;
 };
 
 /** "Kivrel Test VST2": cyan and orange on dark grey. */
@@ -78,4 +84,11 @@ constexpr Picture testLatePainter{ 400,       200,
 constexpr Picture testBlank{ 400,       200,
                              0x808080u, { { { 20, 20, 170, 160, 0xffffffu }, { 210, 20, 170, 160, 0x000000u } } },
                              false,     -1 };
+
+/** "Kivrel Test Wanderer": yellow and blue on black, in a window it keeps
+    moving half off the screen. */
+constexpr Picture testWanderer{ 400,       200,
+                                0x000000u, { { { 20, 20, 170, 160, 0xffff00u }, { 210, 20, 170, 160, 0x0000ffu } } },
+                                false,     0,
+                                true };
 } // namespace vst2_pictures

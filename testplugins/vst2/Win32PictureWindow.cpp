@@ -128,8 +128,20 @@ public:
 
     void idle() override
     {
-        if (IsWindow (window))
-            RedrawWindow (window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        if (! IsWindow (window))
+            return;
+
+        if (shown.picture.leavesTheScreen)
+        {
+            const auto topLevel = GetAncestor (window, GA_ROOT);
+            RECT bounds{};
+
+            if (topLevel != nullptr && GetWindowRect (topLevel, &bounds))
+                SetWindowPos (topLevel, nullptr, GetSystemMetrics (SM_CXSCREEN) - (bounds.right - bounds.left) / 2,
+                              bounds.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+
+        RedrawWindow (window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     }
 
 private:

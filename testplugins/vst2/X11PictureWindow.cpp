@@ -225,9 +225,38 @@ void X11PictureWindow::idle()
         XSetWindowBackgroundPixmap (display, window, backgroundPixmap);
     }
 
+    if (window != 0 && picture.leavesTheScreen)
+        moveTopLevelWindowHalfOffTheScreen();
+
     if (window != 0)
         draw (window);
 
     XFlush (display);
+}
+
+void X11PictureWindow::moveTopLevelWindowHalfOffTheScreen()
+{
+    // The top-level window is the ancestor whose parent is the root window.
+    Window topLevel = window, root = 0, parent = 0, *children = nullptr;
+    unsigned int childCount = 0;
+
+    while (XQueryTree (display, topLevel, &root, &parent, &children, &childCount) != 0)
+    {
+        if (children != nullptr)
+            XFree (children);
+
+        if (parent == root || parent == 0)
+            break;
+
+        topLevel = parent;
+    }
+
+    XWindowAttributes attributes{};
+
+    if (topLevel == window || XGetWindowAttributes (display, topLevel, &attributes) == 0)
+        return;
+
+    XMoveWindow (display, topLevel, DisplayWidth (display, DefaultScreen (display)) - attributes.width / 2,
+                 attributes.y);
 }
 } // namespace kivrel_vst2

@@ -34,6 +34,7 @@ private:
     unsigned long allocateColour (std::uint32_t rgb);
     void draw (unsigned long drawable);
     void drawSpeckles (unsigned long drawable);
+    void moveTopLevelWindowHalfOffTheScreen();
 
     ::_XDisplay* display = nullptr;
     const vst2_pictures::Picture& picture;

@@ -589,3 +589,21 @@ TEST_F (GenerationControlsTest, AnEditorMovedPartlyOffTheScreenIsPutBackBeforeIt
             testing_support::pixelAtEditorPoint (thumbnail, picture.width, picture.width - 5, y),
             0xff000000u | picture.background, "the picture's right edge at " + juce::String (y));
 }
+
+TEST_F (GenerationControlsTest, AnEditorThatKeepsLeavingTheScreenFailsItsFavoriteWithoutAnImageOrAnExclusion)
+{
+    // Its plugin moves the window half off the screen on every idle call,
+    // however often the tool puts it back.
+    scanFavorites ({ writePreset ("Wanderer", TEST_PLUGIN_WANDERER_PATH) });
+    const auto host = sandbox.getHostDataFolder();
+
+    controls.generate->triggerClick();
+    ASSERT_TRUE (
+        testing_support::pumpUntil ([this] { return controls.status->getText().startsWith ("Complete!"); }, 30000));
+
+    EXPECT_EQ (controls.status->getText(), "Complete! Success: 0, Failed: 1");
+    EXPECT_TRUE (logHasLine ("FAILED: Wanderer - the editor window was not wholly on the screen"));
+    EXPECT_FALSE (host.getChildFile ("Images/Favorites/Wanderer.jpg").exists());
+    EXPECT_FALSE (host.getChildFile ("Plugin-Exclude-List.txt").exists())
+        << "an editor off the screen is not its plugin's fault";
+}
