@@ -185,9 +185,13 @@ TEST_F (FavoritesDocumentTest, ADocumentThatDoesNotParseIsLoadedWithoutATreeAndN
         juce::String text;
         juce::String reason;
     } cases[] = {
-        { "unclosed tags", "<favorites><kvrgroup>not closed", "unmatched tags" },
+        { "unclosed tags", "<favorites><kvrgroup>not closed", " - unmatched tags" },
         { "40000 levels", "<favorites><kvrgroup>" + juce::String::repeatedString ("<kvrpreset file=\"/p/A\">", 40000),
-          "nested deeper than 256 levels" },
+          " - nested deeper than 256 levels" },
+        { "a byte above 127 in a document declared US-ASCII",
+          juce::String (juce::CharPointer_UTF8 ("<?xml version=\"1.0\" encoding=\"US-ASCII\"?><favorites><kvrgroup>"
+                                                "<kvrpreset file=\"/p/Caf\xc3\xa9.preset\"/></kvrgroup></favorites>")),
+          " is not saved as UTF-8, UTF-16 or declared ISO-8859-1 text" },
     };
 
     for (const auto& c : cases)
@@ -198,7 +202,7 @@ TEST_F (FavoritesDocumentTest, ADocumentThatDoesNotParseIsLoadedWithoutATreeAndN
 
         const auto loaded = document.load (broken);
         EXPECT_TRUE (loaded.failed());
-        EXPECT_TRUE (loaded.getErrorMessage().endsWith (" - " + c.reason)) << loaded.getErrorMessage();
+        EXPECT_TRUE (loaded.getErrorMessage().contains (c.reason)) << loaded.getErrorMessage();
         EXPECT_EQ (document.getFile(), broken);
         EXPECT_FALSE (document.isLoaded());
         EXPECT_TRUE (document.findPresetsNeedingThumbnails().empty());
@@ -410,6 +414,45 @@ TEST_F (FavoritesDocumentTest, ADocumentDeclaredAsIso88591IsReadAndWrittenInItsO
     EXPECT_EQ (notRecorded[0].imagePath, utf8 ("/img/✓.jpg"));
     EXPECT_TRUE (notRecorded[0].reason.startsWith ("FXFavorites.xml is saved as ISO-8859-1, which cannot hold"))
         << notRecorded[0].reason;
+}
+
+TEST_F (FavoritesDocumentTest, ASaveLeavesADocumentThatNoLongerReadsAsItIs)
+{
+    const auto scanned =
+        juce::String (R"(<favorites><kvrgroup><kvrpreset file="/p/A.preset"/></kvrgroup></favorites>)");
+
+    const struct
+    {
+        const char* situation;
+        juce::String onDisk; // what the host wrote after the scan
+        juce::String reason;
+    } cases[] = {
+        { "unclosed tags", "<favorites><kvrgroup><kvrpreset file=\"/p/A.preset\"/>",
+          "the document on disk no longer parses: unmatched tags" },
+        { "a byte above 127 in a document declared US-ASCII",
+          juce::String (juce::CharPointer_UTF8 ("<?xml version=\"1.0\" encoding=\"US-ASCII\"?><favorites><kvrgroup>"
+                                                "<kvrpreset file=\"/p/A.preset\" name=\"Caf\xc3\xa9\"/>"
+                                                "</kvrgroup></favorites>")),
+          "its text is not UTF-8, UTF-16 or declared ISO-8859-1, so writing it back would damage its characters" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.situation);
+        const auto file = writeDocument (scanned);
+        FavoritesDocument document;
+        ASSERT_TRUE (document.load (file));
+        auto entries = document.findPresetsNeedingThumbnails();
+        ASSERT_EQ (entries.size(), 1u);
+        ASSERT_TRUE (document.recordImagePath (entries[0], "/img/A.jpg"));
+        ASSERT_TRUE (file.replaceWithText (c.onDisk));
+        const auto before = testing_support::readBytes (file);
+
+        const auto saved = document.saveRecordedImages();
+        EXPECT_TRUE (saved.failed());
+        EXPECT_EQ (saved.getErrorMessage(), c.reason);
+        EXPECT_EQ (testing_support::readBytes (file), before);
+    }
 }
 
 TEST_F (FavoritesDocumentTest, ADocumentInWhichNothingWasRecordedIsNeverWritten)
