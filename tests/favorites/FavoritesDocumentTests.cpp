@@ -416,45 +416,6 @@ TEST_F (FavoritesDocumentTest, ADocumentDeclaredAsIso88591IsReadAndWrittenInItsO
         << notRecorded[0].reason;
 }
 
-TEST_F (FavoritesDocumentTest, ASaveLeavesADocumentThatNoLongerReadsAsItIs)
-{
-    const auto scanned =
-        juce::String (R"(<favorites><kvrgroup><kvrpreset file="/p/A.preset"/></kvrgroup></favorites>)");
-
-    const struct
-    {
-        const char* situation;
-        juce::String onDisk; // what the host wrote after the scan
-        juce::String reason;
-    } cases[] = {
-        { "unclosed tags", "<favorites><kvrgroup><kvrpreset file=\"/p/A.preset\"/>",
-          "the document on disk no longer parses: unmatched tags" },
-        { "a byte above 127 in a document declared US-ASCII",
-          juce::String (juce::CharPointer_UTF8 ("<?xml version=\"1.0\" encoding=\"US-ASCII\"?><favorites><kvrgroup>"
-                                                "<kvrpreset file=\"/p/A.preset\" name=\"Caf\xc3\xa9\"/>"
-                                                "</kvrgroup></favorites>")),
-          "its text is not UTF-8, UTF-16 or declared ISO-8859-1, so writing it back would damage its characters" },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.situation);
-        const auto file = writeDocument (scanned);
-        FavoritesDocument document;
-        ASSERT_TRUE (document.load (file));
-        auto entries = document.findPresetsNeedingThumbnails();
-        ASSERT_EQ (entries.size(), 1u);
-        ASSERT_TRUE (document.recordImagePath (entries[0], "/img/A.jpg"));
-        ASSERT_TRUE (file.replaceWithText (c.onDisk));
-        const auto before = testing_support::readBytes (file);
-
-        const auto saved = document.saveRecordedImages();
-        EXPECT_TRUE (saved.failed());
-        EXPECT_EQ (saved.getErrorMessage(), c.reason);
-        EXPECT_EQ (testing_support::readBytes (file), before);
-    }
-}
-
 TEST_F (FavoritesDocumentTest, ADocumentInWhichNothingWasRecordedIsNeverWritten)
 {
     const auto file = writeDocument (R"(<favorites><kvrgroup><kvrpreset file="/p/A.preset"/></kvrgroup></favorites>)");
@@ -498,7 +459,12 @@ TEST_F (FavoritesDocumentTest, EachRecordedImageGoesToTheFavoriteThatWasListedWh
         std::vector<int> recorded;           // listed favorites given "/img/<n>.jpg"
         juce::String expected;               // the file after the save
         std::vector<juce::String> notPlaced; // images that found no favorite
+        juce::String failure = {};           // why the save failed, writing nothing
     };
+
+    const auto usAsciiWithUtf8 = juce::String (
+        juce::CharPointer_UTF8 ("<?xml version=\"1.0\" encoding=\"US-ASCII\"?><favorites><kvrgroup name=\"A\">"
+                                "<kvrpreset file=\"/p/One.preset\" name=\"Caf\xc3\xa9\"/></kvrgroup></favorites>"));
 
     const MergeCase cases[] = {
         { "nothing changed; the same preset three times gets three images",
@@ -545,6 +511,18 @@ TEST_F (FavoritesDocumentTest, EachRecordedImageGoesToTheFavoriteThatWasListedWh
           R"(<kvrpreset file="/p/Two.preset" image="/host/Two.jpg"/><kvrpreset file="/p/One.preset"/>)"
           R"(</kvrgroup><kvrgroup name="B"><kvrpreset file="/p/One.preset"/></kvrgroup></favorites>)",
           { "/img/0.jpg", "/img/1.jpg" } },
+        { "the host left the document unclosed",
+          R"(<favorites><kvrgroup name="A"><kvrpreset file="/p/One.preset"/>)",
+          { 0 },
+          R"(<favorites><kvrgroup name="A"><kvrpreset file="/p/One.preset"/>)",
+          {},
+          "the document on disk no longer parses: unmatched tags" },
+        { "the host declared US-ASCII and wrote a byte above 127",
+          usAsciiWithUtf8,
+          { 0 },
+          usAsciiWithUtf8,
+          {},
+          "its text is not UTF-8, UTF-16 or declared ISO-8859-1, so writing it back would damage its characters" },
     };
 
     for (const auto& c : cases)
@@ -560,7 +538,7 @@ TEST_F (FavoritesDocumentTest, EachRecordedImageGoesToTheFavoriteThatWasListedWh
         for (const auto index : c.recorded)
             ASSERT_TRUE (document.recordImagePath (entries[(size_t) index], "/img/" + juce::String (index) + ".jpg"));
 
-        EXPECT_TRUE (document.saveRecordedImages());
+        EXPECT_EQ (document.saveRecordedImages().getErrorMessage(), c.failure);
         EXPECT_EQ (readText (file), c.expected);
 
         std::vector<juce::String> notPlaced;
