@@ -323,8 +323,10 @@ Result read (const juce::MemoryBlock& bytes)
 
     if (isEncodingError (parser.get(), code, data, size, encoding))
     {
+        const auto namesAnEncoding = code == XML_ERROR_UNKNOWN_ENCODING || code == XML_ERROR_INCORRECT_ENCODING;
         result.problem = Problem::wrongEncoding;
-        result.error = "is not valid " + encoding + " text: " + describeError (parser.get(), code);
+        result.error = (namesAnEncoding ? juce::String() : "is not valid " + encoding + " text: ")
+                       + describeError (parser.get(), code);
     }
     else if (code == XML_ERROR_UNDEFINED_ENTITY || code == XML_ERROR_EXTERNAL_ENTITY_HANDLING
              || code == XML_ERROR_RECURSIVE_ENTITY_REF || code == XML_ERROR_ASYNC_ENTITY

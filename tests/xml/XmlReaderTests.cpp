@@ -94,12 +94,16 @@ TEST (XmlReader, RefusesHarmfulAndMisencodedDocumentsAndNamesTheReason)
           "is not valid UTF-8 text: not well-formed (invalid token) at line 1, column 3" },
         { "a character cut short at the end", "<a>x\xf0\x9f\x98", Problem::wrongEncoding,
           "is not valid UTF-8 text: partial character at line 1, column 4" },
+        // expat counts a byte-order mark as a column.
+        { "a lone low surrogate in UTF-16",
+          utf16 ("<a>", true) + std::string ("\x00\xdc", 2) + utf16 ("</a>", true).substr (2), Problem::wrongEncoding,
+          "is not valid UTF-16 text: not well-formed (invalid token) at line 1, column 4" },
         { "a byte above 127 in declared US-ASCII", "<?xml version='1.0' encoding='US-ASCII'?>\n<a>J\xc3\xb6rg</a>",
           Problem::wrongEncoding, "is not valid US-ASCII text: not well-formed (invalid token) at line 2, column 4" },
         { "an encoding that expat does not read", "<?xml version='1.0' encoding='KOI8-R'?><a/>", Problem::wrongEncoding,
-          "is not valid UTF-8 text: unknown encoding at line 1, column 30" },
+          "unknown encoding at line 1, column 30" },
         { "UTF-8 bytes declared as UTF-16", "<?xml version='1.0' encoding='UTF-16'?><a/>", Problem::wrongEncoding,
-          "is not valid UTF-8 text: encoding specified in XML declaration is incorrect at line 1, column 30" },
+          "encoding specified in XML declaration is incorrect at line 1, column 30" },
 
         // Malformed documents, which are not refused but fail to read.
         { "empty", "", Problem::malformed, "not enough input" },
