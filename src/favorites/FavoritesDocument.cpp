@@ -24,7 +24,8 @@ enum class Encoding
     utf8,
     utf16LittleEndian,
     utf16BigEndian,
-    latin1
+    latin1,
+    ascii // written as UTF-8, of which it is a part
 };
 
 juce::MemoryBlock toUtf16 (const juce::String& text, Encoding encoding)
@@ -58,8 +59,8 @@ juce::MemoryBlock toUtf16 (const juce::String& text, Encoding encoding)
 }
 
 /** The encoding that a document read by XmlReader is written back in: UTF-16
-    after its byte-order mark, ISO-8859-1 when its declaration names that, and
-    otherwise UTF-8, which holds US-ASCII too.
+    after its byte-order mark, ISO-8859-1 or US-ASCII when its declaration names
+    that, and otherwise UTF-8.
 */
 Encoding encodingOf (const juce::MemoryBlock& bytes, const XmlReader::Result& read)
 {
@@ -71,7 +72,10 @@ Encoding encodingOf (const juce::MemoryBlock& bytes, const XmlReader::Result& re
     if (bytes.getSize() >= 2 && data[0] == 0xfe && data[1] == 0xff)
         return Encoding::utf16BigEndian;
 
-    return read.declaredEncoding.equalsIgnoreCase ("ISO-8859-1") ? Encoding::latin1 : Encoding::utf8;
+    if (read.declaredEncoding.equalsIgnoreCase ("ISO-8859-1"))
+        return Encoding::latin1;
+
+    return read.declaredEncoding.equalsIgnoreCase ("US-ASCII") ? Encoding::ascii : Encoding::utf8;
 }
 
 /** The text of a document in the given encoding as UTF-8 bytes, which the
@@ -79,7 +83,7 @@ Encoding encodingOf (const juce::MemoryBlock& bytes, const XmlReader::Result& re
 */
 juce::MemoryBlock toUtf8Text (const juce::MemoryBlock& bytes, Encoding encoding)
 {
-    if (encoding == Encoding::utf8)
+    if (encoding == Encoding::utf8 || encoding == Encoding::ascii)
         return bytes;
 
     if (encoding != Encoding::latin1)
@@ -108,10 +112,10 @@ juce::MemoryBlock toUtf8Text (const juce::MemoryBlock& bytes, Encoding encoding)
     return utf8.getMemoryBlock();
 }
 
-/** UTF-8 text in the given encoding; for ISO-8859-1 every character must be below 256. */
+/** UTF-8 text in the given encoding, every character of which it must hold (see encodingLacking). */
 juce::MemoryBlock fromUtf8Text (const juce::MemoryBlock& utf8, Encoding encoding)
 {
-    if (encoding == Encoding::utf8)
+    if (encoding == Encoding::utf8 || encoding == Encoding::ascii)
         return utf8;
 
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (utf8.getData()), (int) utf8.getSize());
@@ -127,16 +131,19 @@ juce::MemoryBlock fromUtf8Text (const juce::MemoryBlock& utf8, Encoding encoding
     return bytes.getMemoryBlock();
 }
 
-bool canHold (Encoding encoding, const juce::String& text)
+/** The name of a one-byte encoding that cannot hold every character of text, or an empty string. */
+juce::String encodingLacking (Encoding encoding, const juce::String& text)
 {
-    if (encoding != Encoding::latin1)
-        return true;
+    if (encoding != Encoding::latin1 && encoding != Encoding::ascii)
+        return {};
+
+    const auto last = encoding == Encoding::latin1 ? 0xff : 0x7f;
 
     for (auto character : text)
-        if (character > 0xff)
-            return false;
+        if ((int) character > last)
+            return encoding == Encoding::latin1 ? "ISO-8859-1" : "US-ASCII";
 
-    return true;
+    return {};
 }
 
 /** Writes bytes over the file through a temporary file beside it, moved over
@@ -481,12 +488,11 @@ juce::Result FavoritesDocument::saveRecordedImages()
             continue;
         }
 
-        if (! canHold (encoding, recorded.imagePath))
+        if (const auto lacking = encodingLacking (encoding, recorded.imagePath); lacking.isNotEmpty())
         {
-            notPlaced.push_back ({ recorded.imagePath, name
-                                                           + " is saved as ISO-8859-1, which cannot hold the "
-                                                             "characters of the thumbnail's path,"
-                                                           + kept });
+            notPlaced.push_back (
+                { recorded.imagePath, name + " is saved as " + lacking
+                                          + ", which cannot hold the characters of the thumbnail's path," + kept });
             continue;
         }
 

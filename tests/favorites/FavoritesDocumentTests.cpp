@@ -382,38 +382,62 @@ TEST_F (FavoritesDocumentTest, ASaveChangesOnlyTheRecordedImageAttributesByteFor
     }
 }
 
-TEST_F (FavoritesDocumentTest, ADocumentDeclaredAsIso88591IsReadAndWrittenInItsOwnEncoding)
+TEST_F (FavoritesDocumentTest, ADocumentDeclaredInAOneByteEncodingIsReadAndWrittenInIt)
 {
-    const auto latin1 = [] (const char* text) { return juce::MemoryBlock (text, std::strlen (text)); };
+    const auto bytes = [] (const char* text) { return juce::MemoryBlock (text, std::strlen (text)); };
     const auto file = sandbox.getHome().getChildFile ("Host/FXFavorites.xml");
     ASSERT_TRUE (file.getParentDirectory().createDirectory());
-    const auto original = latin1 ("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
-                                  "<favorites><kvrgroup name=\"Caf\xe9\"><kvrpreset file=\"/p/Caf\xe9.preset\"/>"
-                                  "<kvrpreset file=\"/p/Tick.preset\"/></kvrgroup></favorites>\n");
-    ASSERT_TRUE (file.replaceWithData (original.getData(), original.getSize()));
 
-    FavoritesDocument document;
-    ASSERT_TRUE (document.load (file));
-    EXPECT_TRUE (document.canBeRewritten());
-    auto entries = document.findPresetsNeedingThumbnails();
-    ASSERT_EQ (entries.size(), 2u);
-    EXPECT_EQ (entries[0].presetFile, utf8 ("/p/Café.preset"));
+    // Each document gets one path in its characters and one it cannot hold.
+    const struct
+    {
+        const char* encoding;
+        juce::MemoryBlock original;
+        juce::String firstFile, fitting, unfit;
+        juce::MemoryBlock expected;
+    } cases[] = {
+        { "ISO-8859-1",
+          bytes ("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+                 "<favorites><kvrgroup name=\"Caf\xe9\"><kvrpreset file=\"/p/Caf\xe9.preset\"/>"
+                 "<kvrpreset file=\"/p/Tick.preset\"/></kvrgroup></favorites>\n"),
+          utf8 ("/p/Café.preset"), utf8 ("/img/Café.jpg"), utf8 ("/img/✓.jpg"),
+          bytes ("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+                 "<favorites><kvrgroup name=\"Caf\xe9\"><kvrpreset file=\"/p/Caf\xe9.preset\" "
+                 "image=\"/img/Caf\xe9.jpg\"/><kvrpreset file=\"/p/Tick.preset\"/></kvrgroup></favorites>\n") },
+        { "US-ASCII",
+          bytes ("<?xml version=\"1.0\" encoding=\"US-ASCII\"?>\n"
+                 "<favorites><kvrgroup name=\"Caf&#233;\"><kvrpreset file=\"/p/Caf&#233;.preset\"/>"
+                 "<kvrpreset file=\"/p/Tick.preset\"/></kvrgroup></favorites>\n"),
+          utf8 ("/p/Café.preset"), "/img/Cafe.jpg", utf8 ("/img/Café.jpg"),
+          bytes ("<?xml version=\"1.0\" encoding=\"US-ASCII\"?>\n"
+                 "<favorites><kvrgroup name=\"Caf&#233;\"><kvrpreset file=\"/p/Caf&#233;.preset\" "
+                 "image=\"/img/Cafe.jpg\"/><kvrpreset file=\"/p/Tick.preset\"/></kvrgroup></favorites>\n") },
+    };
 
-    // One path in the document's characters, one it cannot hold.
-    ASSERT_TRUE (document.recordImagePath (entries[0], utf8 ("/img/Café.jpg")));
-    ASSERT_TRUE (document.recordImagePath (entries[1], utf8 ("/img/✓.jpg")));
-    ASSERT_TRUE (document.saveRecordedImages());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.encoding);
+        ASSERT_TRUE (file.replaceWithData (c.original.getData(), c.original.getSize()));
 
-    EXPECT_EQ (testing_support::readBytes (file),
-               latin1 ("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
-                       "<favorites><kvrgroup name=\"Caf\xe9\"><kvrpreset file=\"/p/Caf\xe9.preset\" "
-                       "image=\"/img/Caf\xe9.jpg\"/><kvrpreset file=\"/p/Tick.preset\"/></kvrgroup></favorites>\n"));
+        FavoritesDocument document;
+        ASSERT_TRUE (document.load (file));
+        EXPECT_TRUE (document.canBeRewritten());
+        auto entries = document.findPresetsNeedingThumbnails();
+        ASSERT_EQ (entries.size(), 2u);
+        EXPECT_EQ (entries[0].presetFile, c.firstFile);
 
-    const auto notRecorded = document.takeImagesNotRecorded();
-    ASSERT_EQ (notRecorded.size(), 1u);
-    EXPECT_EQ (notRecorded[0].imagePath, utf8 ("/img/✓.jpg"));
-    EXPECT_TRUE (notRecorded[0].reason.startsWith ("FXFavorites.xml is saved as ISO-8859-1, which cannot hold"))
-        << notRecorded[0].reason;
+        ASSERT_TRUE (document.recordImagePath (entries[0], c.fitting));
+        ASSERT_TRUE (document.recordImagePath (entries[1], c.unfit));
+        ASSERT_TRUE (document.saveRecordedImages());
+        EXPECT_EQ (testing_support::readBytes (file), c.expected);
+
+        const auto notRecorded = document.takeImagesNotRecorded();
+        ASSERT_EQ (notRecorded.size(), 1u);
+        EXPECT_EQ (notRecorded[0].imagePath, c.unfit);
+        EXPECT_TRUE (notRecorded[0].reason.startsWith ("FXFavorites.xml is saved as " + juce::String (c.encoding)
+                                                       + ", which cannot hold"))
+            << notRecorded[0].reason;
+    }
 }
 
 TEST_F (FavoritesDocumentTest, ADocumentInWhichNothingWasRecordedIsNeverWritten)
