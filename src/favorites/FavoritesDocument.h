@@ -70,9 +70,9 @@ public:
         the host wrote it. The file is read afresh, so that what the host changed
         since the scan is kept, and each favorite is found again by what
         identifies it; one that is gone, that the host gave another image
-        meanwhile, or whose path the document's encoding cannot hold (ISO-8859-1),
-        gets nothing and is handed out by takeImagesNotRecorded. The file is
-        written back in its own encoding.
+        meanwhile, or whose path the document's encoding cannot hold
+        (ISO-8859-1, US-ASCII), gets nothing and is handed out by
+        takeImagesNotRecorded. The file is written back in its own encoding.
 
         With nothing recorded the file is not touched. The new bytes go to a
         temporary file beside the document (see getSaveTemporaryFile), which then
