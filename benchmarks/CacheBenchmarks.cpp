@@ -1,5 +1,6 @@
 #include "plugins/PluginCache.h"
 #include "support/Sandbox.h"
+#include "xml/XmlReader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -60,7 +61,7 @@ void LoadPluginCache (benchmark::State& state)
     state.counters["plugins"] = plugins;
 }
 
-/** Reference: parsing the same file into an XML tree, and nothing more. */
+/** Reference: reading the same file into an XML tree, and nothing more. */
 void ParseCacheFile (benchmark::State& state)
 {
     testing_support::Sandbox sandbox;
@@ -68,7 +69,7 @@ void ParseCacheFile (benchmark::State& state)
         sandbox.writeFile (".config/Kivrel/Host/scannedplugins.xml", makeCacheText ((int) state.range (0)));
 
     for (auto _ : state)
-        benchmark::DoNotOptimize (juce::XmlDocument (file).getDocumentElement());
+        benchmark::DoNotOptimize (XmlReader::read (file).element);
 }
 
 /** The cache's own part of the step: filling it from an already parsed file. */

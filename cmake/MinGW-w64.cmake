@@ -2,7 +2,7 @@
 # (posix thread model, which JUCE's std::thread use needs).
 #
 #   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/MinGW-w64.cmake \
-#         -DTHUMBGEN_CODEC_PREFIX=<folder with the cross-built libjpeg and libpng>
+#         -DTHUMBGEN_CODEC_PREFIX=<folder with the cross-built libjpeg, libpng and expat>
 #
 # scripts/build-windows does all of this, codecs included.
 
@@ -14,7 +14,7 @@ set (CMAKE_C_COMPILER ${_mingw}-gcc-posix)
 set (CMAKE_CXX_COMPILER ${_mingw}-g++-posix)
 set (CMAKE_RC_COMPILER ${_mingw}-windres)
 
-# Static libraries cross-built for this toolchain (libjpeg-turbo, libpng).
+# Static libraries cross-built for this toolchain (libjpeg-turbo, libpng, expat).
 set (THUMBGEN_CODEC_PREFIX "" CACHE PATH "Install prefix of the cross-built static codecs")
 
 set (CMAKE_FIND_ROOT_PATH /usr/${_mingw})

@@ -2,7 +2,7 @@
 
 // What every fuzz target shares: a scratch home folder, so that the host data
 // folder of the tool lies inside it, and a check of the depth of parsed trees.
-#include "xml/CheckedXmlDocument.h"
+#include "xml/XmlReader.h"
 
 #include <juce_core/juce_core.h>
 
@@ -72,10 +72,10 @@ inline int getNestingDepth (const juce::XmlElement& root)
     return deepest;
 }
 
-/** Stops the run when the check let through a tree deeper than its limit. */
+/** Stops the run when the reader let through a tree deeper than its limit. */
 inline void requireCheckedDepth (const juce::XmlElement* root)
 {
-    if (root != nullptr && getNestingDepth (*root) > CheckedXmlDocument::maxNestingDepth)
+    if (root != nullptr && getNestingDepth (*root) > XmlReader::maxNestingDepth)
         __builtin_trap();
 }
 } // namespace fuzz_support

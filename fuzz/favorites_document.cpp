@@ -34,8 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                 != "/images/" + juce::String (entry.groupIndex) + "-" + juce::String (entry.presetIndex) + ".jpg")
                 __builtin_trap();
 
-    // JUCE's own parser, which has no limit of its own.
-    fuzz_support::requireCheckedDepth (juce::XmlDocument::parse (documentFile).get());
+    fuzz_support::requireCheckedDepth (XmlReader::read (documentFile).element.get());
 
     return 0;
 }

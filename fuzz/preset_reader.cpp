@@ -13,7 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (info.isValid == info.errorMessage.isNotEmpty())
         __builtin_trap(); // a record is either valid or says why not
 
-    CheckedXmlDocument document (presetFile);
-    fuzz_support::requireCheckedDepth (document.getDocumentElement().get());
+    fuzz_support::requireCheckedDepth (XmlReader::read (presetFile).element.get());
     return 0;
 }

@@ -10,9 +10,8 @@
     document element, in document order, with the byte ranges needed to insert or
     replace its "image" attribute without touching any other byte.
 
-    The locator only finds positions; what the document means is decided by the
-    checked parser (CheckedXmlDocument), and FavoritesDocument compares both
-    before it edits anything.
+    The locator only finds positions; what the document means is decided by
+    XmlReader, and FavoritesDocument compares both before it edits anything.
 */
 namespace FavoriteTags
 {

@@ -1,11 +1,9 @@
 #include "FavoritesDocument.h"
 
 #include "FavoriteTags.h"
-#include "xml/CheckedXmlDocument.h"
+#include "xml/XmlReader.h"
 
 #include <algorithm>
-#include <optional>
-#include <string>
 
 namespace
 {
@@ -26,28 +24,9 @@ enum class Encoding
     utf8,
     utf16LittleEndian,
     utf16BigEndian,
-    latin1
+    latin1,
+    ascii // written as UTF-8, of which it is a part
 };
-
-/** Whether the bytes begin with an XML declaration that names ISO-8859-1. */
-bool declaresLatin1 (const juce::MemoryBlock& bytes)
-{
-    const auto* data = static_cast<const char*> (bytes.getData());
-    const auto head = std::string (data, std::min (bytes.getSize(), (size_t) 256));
-    const auto end = head.find ("?>");
-
-    if (head.rfind ("<?xml", 0) != 0 || end == std::string::npos)
-        return false;
-
-    const auto declaration = juce::String (head.substr (0, end)).toLowerCase().removeCharacters (" \t\r\n");
-
-    for (const auto* name : { "iso-8859-1", "iso_8859-1", "latin1" })
-        for (const auto* quote : { "\"", "'" })
-            if (declaration.contains (juce::String ("encoding=") + quote + name + quote))
-                return true;
-
-    return false;
-}
 
 juce::MemoryBlock toUtf16 (const juce::String& text, Encoding encoding)
 {
@@ -79,61 +58,64 @@ juce::MemoryBlock toUtf16 (const juce::String& text, Encoding encoding)
     return out.getMemoryBlock();
 }
 
-/** The document's text as UTF-8 bytes, and the encoding to write it back in:
-    UTF-16 with a byte-order mark when converting it there and back gives the
-    same bytes, ISO-8859-1 when its declaration names that, otherwise UTF-8
-    when the bytes are valid UTF-8. Nothing for any other text.
+/** The encoding that a document read by XmlReader is written back in: UTF-16
+    after its byte-order mark, ISO-8859-1 or US-ASCII when its declaration names
+    that, and otherwise UTF-8.
 */
-std::optional<juce::MemoryBlock> toUtf8Text (const juce::MemoryBlock& bytes, Encoding& encoding)
+Encoding encodingOf (const juce::MemoryBlock& bytes, const XmlReader::Result& read)
 {
     const auto* data = static_cast<const unsigned char*> (bytes.getData());
-    const auto size = bytes.getSize();
 
-    if (size >= 2 && ((data[0] == 0xff && data[1] == 0xfe) || (data[0] == 0xfe && data[1] == 0xff)))
+    if (bytes.getSize() >= 2 && data[0] == 0xff && data[1] == 0xfe)
+        return Encoding::utf16LittleEndian;
+
+    if (bytes.getSize() >= 2 && data[0] == 0xfe && data[1] == 0xff)
+        return Encoding::utf16BigEndian;
+
+    if (read.declaredEncoding.equalsIgnoreCase ("ISO-8859-1"))
+        return Encoding::latin1;
+
+    return read.declaredEncoding.equalsIgnoreCase ("US-ASCII") ? Encoding::ascii : Encoding::utf8;
+}
+
+/** The text of a document in the given encoding as UTF-8 bytes, which the
+    locator of favorites walks and the edits change.
+*/
+juce::MemoryBlock toUtf8Text (const juce::MemoryBlock& bytes, Encoding encoding)
+{
+    if (encoding == Encoding::utf8 || encoding == Encoding::ascii)
+        return bytes;
+
+    if (encoding != Encoding::latin1)
     {
-        encoding = data[0] == 0xff ? Encoding::utf16LittleEndian : Encoding::utf16BigEndian;
         const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
-
-        if (toUtf16 (text, encoding) != bytes)
-            return std::nullopt;
-
         return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
     }
 
-    if (declaresLatin1 (bytes))
+    // One byte, one character: the conversion is exact both ways.
+    const auto* data = static_cast<const unsigned char*> (bytes.getData());
+    juce::MemoryOutputStream utf8;
+
+    for (size_t i = 0; i < bytes.getSize(); ++i)
     {
-        // One byte, one character: the conversion is exact both ways.
-        encoding = Encoding::latin1;
-        juce::MemoryOutputStream utf8;
-
-        for (size_t i = 0; i < size; ++i)
+        if (data[i] < 0x80)
         {
-            if (data[i] < 0x80)
-            {
-                utf8.writeByte ((char) data[i]);
-            }
-            else
-            {
-                utf8.writeByte ((char) (0xc0 | (data[i] >> 6)));
-                utf8.writeByte ((char) (0x80 | (data[i] & 0x3f)));
-            }
+            utf8.writeByte ((char) data[i]);
         }
-
-        return utf8.getMemoryBlock();
+        else
+        {
+            utf8.writeByte ((char) (0xc0 | (data[i] >> 6)));
+            utf8.writeByte ((char) (0x80 | (data[i] & 0x3f)));
+        }
     }
 
-    encoding = Encoding::utf8;
-
-    if (! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (bytes.getData()), (int) size))
-        return std::nullopt;
-
-    return bytes;
+    return utf8.getMemoryBlock();
 }
 
-/** UTF-8 text in the given encoding; for ISO-8859-1 every character must be below 256. */
+/** UTF-8 text in the given encoding, every character of which it must hold (see encodingLacking). */
 juce::MemoryBlock fromUtf8Text (const juce::MemoryBlock& utf8, Encoding encoding)
 {
-    if (encoding == Encoding::utf8)
+    if (encoding == Encoding::utf8 || encoding == Encoding::ascii)
         return utf8;
 
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (utf8.getData()), (int) utf8.getSize());
@@ -149,16 +131,19 @@ juce::MemoryBlock fromUtf8Text (const juce::MemoryBlock& utf8, Encoding encoding
     return bytes.getMemoryBlock();
 }
 
-bool canHold (Encoding encoding, const juce::String& text)
+/** The name of a one-byte encoding that cannot hold every character of text, or an empty string. */
+juce::String encodingLacking (Encoding encoding, const juce::String& text)
 {
-    if (encoding != Encoding::latin1)
-        return true;
+    if (encoding != Encoding::latin1 && encoding != Encoding::ascii)
+        return {};
+
+    const auto last = encoding == Encoding::latin1 ? 0xff : 0x7f;
 
     for (auto character : text)
-        if (character > 0xff)
-            return false;
+        if ((int) character > last)
+            return encoding == Encoding::latin1 ? "ISO-8859-1" : "US-ASCII";
 
-    return true;
+    return {};
 }
 
 /** Writes bytes over the file through a temporary file beside it, moved over
@@ -265,10 +250,8 @@ juce::Result FavoritesDocument::load (const juce::File& file)
 
     // Text that is not what it says it is would be read with broken characters
     // and, once written back, stay broken: such a document is neither read nor written.
-    juce::MemoryBlock bytes;
-    auto encoding = Encoding::utf8;
-    const auto text = file.loadFileAsData (bytes) ? toUtf8Text (bytes, encoding) : std::nullopt;
-    rewritable = text.has_value();
+    auto document = XmlReader::read (file);
+    rewritable = document.problem != XmlReader::Problem::wrongEncoding;
 
     if (! rewritable)
         return juce::Result::fail (name
@@ -276,15 +259,10 @@ juce::Result FavoritesDocument::load (const juce::File& file)
                                      "write it back without damaging its characters. Its favorites are skipped and "
                                      "the file is left unchanged.");
 
-    CheckedXmlDocument parser (*text);
-    root = parser.getDocumentElement();
+    root = std::move (document.element);
 
     if (root == nullptr)
-    {
-        const auto parseError = parser.getLastParseError();
-        return juce::Result::fail ("Could not parse " + name + ": " + path + " - "
-                                   + (parseError.isNotEmpty() ? parseError : juce::String ("no XML element found")));
-    }
+        return juce::Result::fail ("Could not parse " + name + ": " + path + " - " + document.error);
 
     return juce::Result::ok();
 }
@@ -393,9 +371,7 @@ std::vector<FavoritesDocument::ImageNotRecorded> FavoritesDocument::takeImagesNo
 
 std::unique_ptr<juce::XmlElement> FavoritesDocument::readDocumentElement (const juce::MemoryBlock& bytes)
 {
-    auto encoding = Encoding::utf8;
-    const auto text = toUtf8Text (bytes, encoding);
-    return text.has_value() ? CheckedXmlDocument (*text).getDocumentElement() : nullptr;
+    return XmlReader::read (bytes).element;
 }
 
 juce::File FavoritesDocument::getSaveTemporaryFile (const juce::File& documentFile)
@@ -428,20 +404,21 @@ juce::Result FavoritesDocument::saveRecordedImages()
     else
         in.readIntoMemoryBlock (bytes);
 
-    auto encoding = Encoding::utf8;
-    const auto text = toUtf8Text (bytes, encoding);
+    const auto document = XmlReader::read (bytes);
 
-    if (! rewritable || ! text.has_value())
+    if (! rewritable || document.problem == XmlReader::Problem::wrongEncoding)
         return juce::Result::fail (
             "its text is not UTF-8, UTF-16 or declared ISO-8859-1, so writing it back would damage its characters");
 
-    CheckedXmlDocument parser (*text);
-    const auto onDisk = parser.getDocumentElement();
+    const auto& onDisk = document.element;
 
     if (onDisk == nullptr)
-        return juce::Result::fail ("the document on disk no longer parses: " + parser.getLastParseError());
+        return juce::Result::fail ("the document on disk no longer parses: " + document.error);
 
-    // The favorites as the checked parser reads them, and where the locator
+    const auto encoding = encodingOf (bytes, document);
+    const auto text = toUtf8Text (bytes, encoding);
+
+    // The favorites as the reader reads them, and where the locator
     // finds their start tags: both must agree before a byte is changed.
     std::vector<juce::XmlElement*> groups;
     std::vector<std::pair<juce::XmlElement*, int>> favorites; // with their group's position
@@ -458,7 +435,7 @@ juce::Result FavoritesDocument::saveRecordedImages()
         groups.push_back (group);
     }
 
-    const auto tags = FavoriteTags::locate (static_cast<const char*> (text->getData()), text->getSize());
+    const auto tags = FavoriteTags::locate (static_cast<const char*> (text.getData()), text.getSize());
     const auto agree = [&]
     {
         if (! tags.has_value() || tags->size() != favorites.size())
@@ -511,12 +488,11 @@ juce::Result FavoritesDocument::saveRecordedImages()
             continue;
         }
 
-        if (! canHold (encoding, recorded.imagePath))
+        if (const auto lacking = encodingLacking (encoding, recorded.imagePath); lacking.isNotEmpty())
         {
-            notPlaced.push_back ({ recorded.imagePath, name
-                                                           + " is saved as ISO-8859-1, which cannot hold the "
-                                                             "characters of the thumbnail's path,"
-                                                           + kept });
+            notPlaced.push_back (
+                { recorded.imagePath, name + " is saved as " + lacking
+                                          + ", which cannot hold the characters of the thumbnail's path," + kept });
             continue;
         }
 
@@ -548,17 +524,15 @@ juce::Result FavoritesDocument::saveRecordedImages()
 
     if (! edits.empty())
     {
-        const auto editedText = applyEdits (*text, edits);
+        const auto editedText = applyEdits (text, edits);
         const auto edited = fromUtf8Text (editedText, encoding);
 
         // What is written must read back as the document on disk with the new
         // images and nothing else, in the document's own encoding.
-        CheckedXmlDocument check (editedText);
-        const auto reread = check.getDocumentElement();
-        auto encodingBack = Encoding::utf8;
+        const auto reread = XmlReader::read (edited);
 
-        if (reread == nullptr || ! reread->isEquivalentTo (onDisk.get(), false)
-            || toUtf8Text (edited, encodingBack) != editedText || encodingBack != encoding)
+        if (reread.element == nullptr || ! reread.element->isEquivalentTo (onDisk.get(), false)
+            || encodingOf (edited, reread) != encoding || toUtf8Text (edited, encoding) != editedText)
             return juce::Result::fail ("the new images could not be written into its text without changing more");
 
         if (const auto written = writeDocument (edited, documentFile, getSaveTemporaryFile (documentFile));

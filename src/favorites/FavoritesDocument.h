@@ -34,9 +34,10 @@ public:
     */
     bool setImagePath (FavoriteEntry& entry, const juce::String& imagePath);
 
-    /** False when the file's text is not what the tool reads exactly: UTF-8,
-        UTF-16 with a byte-order mark, or ISO-8859-1 named by its declaration.
-        Its characters were read as a guess, so the tool neither lists its
+    /** False when the file's bytes are not characters of its encoding (UTF-16
+        after a byte-order mark, otherwise what its declaration names: UTF-8,
+        ISO-8859-1 or US-ASCII) or it names one the tool does not read. Its
+        characters could only be guessed, so the tool neither lists its
         favorites nor writes it.
     */
     bool canBeRewritten() const
@@ -69,9 +70,9 @@ public:
         the host wrote it. The file is read afresh, so that what the host changed
         since the scan is kept, and each favorite is found again by what
         identifies it; one that is gone, that the host gave another image
-        meanwhile, or whose path the document's encoding cannot hold (ISO-8859-1),
-        gets nothing and is handed out by takeImagesNotRecorded. The file is
-        written back in its own encoding.
+        meanwhile, or whose path the document's encoding cannot hold
+        (ISO-8859-1, US-ASCII), gets nothing and is handed out by
+        takeImagesNotRecorded. The file is written back in its own encoding.
 
         With nothing recorded the file is not touched. The new bytes go to a
         temporary file beside the document (see getSaveTemporaryFile), which then
@@ -86,8 +87,8 @@ public:
     std::vector<ImageNotRecorded> takeImagesNotRecorded();
 
     /** The document element of a favorites document's bytes, read as load
-        reads them: in the encodings that canBeRewritten names, through
-        CheckedXmlDocument. Null for text in another encoding or that does not parse.
+        reads them (XmlReader). Null for text that its encoding does not allow,
+        or that does not parse.
     */
     static std::unique_ptr<juce::XmlElement> readDocumentElement (const juce::MemoryBlock& bytes);
 

@@ -1,6 +1,6 @@
 #include "PluginCache.h"
 
-#include "xml/CheckedXmlDocument.h"
+#include "xml/XmlReader.h"
 
 #include <unordered_map>
 
@@ -129,14 +129,14 @@ void PluginCache::load (const juce::File& cacheFile, const std::function<void (c
     if (! cacheFile.existsAsFile())
         return;
 
-    CheckedXmlDocument document (cacheFile);
-    const auto root = document.getDocumentElement();
+    const auto document = XmlReader::read (cacheFile);
+    const auto& root = document.element;
 
     if (root == nullptr)
     {
         // Refused like this, the cache is ignored for the session, as a missing one is.
         if (document.wasRefused() && log)
-            log ("ERROR: Could not parse " + cacheFile.getFileName() + ": " + document.getLastParseError()
+            log ("ERROR: Could not parse " + cacheFile.getFileName() + ": " + document.error
                  + "; the plugin cache is not used");
 
         return;

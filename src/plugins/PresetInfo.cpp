@@ -1,6 +1,6 @@
 #include "PresetInfo.h"
 
-#include "xml/CheckedXmlDocument.h"
+#include "xml/XmlReader.h"
 
 namespace
 {
@@ -85,12 +85,12 @@ PresetInfo readPresetFile (const juce::File& presetFile)
         return info;
     }
 
-    CheckedXmlDocument document (presetFile);
-    const auto root = document.getDocumentElement();
+    const auto document = XmlReader::read (presetFile);
+    const auto& root = document.element;
 
     if (root == nullptr)
     {
-        info.errorMessage = "Failed to parse XML: " + document.getLastParseError();
+        info.errorMessage = "Failed to parse XML: " + document.error;
         return info;
     }
 

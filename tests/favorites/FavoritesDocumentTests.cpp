@@ -185,9 +185,13 @@ TEST_F (FavoritesDocumentTest, ADocumentThatDoesNotParseIsLoadedWithoutATreeAndN
         juce::String text;
         juce::String reason;
     } cases[] = {
-        { "unclosed tags", "<favorites><kvrgroup>not closed", "unmatched tags" },
+        { "unclosed tags", "<favorites><kvrgroup>not closed", " - unmatched tags" },
         { "40000 levels", "<favorites><kvrgroup>" + juce::String::repeatedString ("<kvrpreset file=\"/p/A\">", 40000),
-          "nested deeper than 256 levels" },
+          " - nested deeper than 256 levels" },
+        { "a byte above 127 in a document declared US-ASCII",
+          juce::String (juce::CharPointer_UTF8 ("<?xml version=\"1.0\" encoding=\"US-ASCII\"?><favorites><kvrgroup>"
+                                                "<kvrpreset file=\"/p/Caf\xc3\xa9.preset\"/></kvrgroup></favorites>")),
+          " is not saved as UTF-8, UTF-16 or declared ISO-8859-1 text" },
     };
 
     for (const auto& c : cases)
@@ -198,7 +202,7 @@ TEST_F (FavoritesDocumentTest, ADocumentThatDoesNotParseIsLoadedWithoutATreeAndN
 
         const auto loaded = document.load (broken);
         EXPECT_TRUE (loaded.failed());
-        EXPECT_TRUE (loaded.getErrorMessage().endsWith (" - " + c.reason)) << loaded.getErrorMessage();
+        EXPECT_TRUE (loaded.getErrorMessage().contains (c.reason)) << loaded.getErrorMessage();
         EXPECT_EQ (document.getFile(), broken);
         EXPECT_FALSE (document.isLoaded());
         EXPECT_TRUE (document.findPresetsNeedingThumbnails().empty());
@@ -378,38 +382,62 @@ TEST_F (FavoritesDocumentTest, ASaveChangesOnlyTheRecordedImageAttributesByteFor
     }
 }
 
-TEST_F (FavoritesDocumentTest, ADocumentDeclaredAsIso88591IsReadAndWrittenInItsOwnEncoding)
+TEST_F (FavoritesDocumentTest, ADocumentDeclaredInAOneByteEncodingIsReadAndWrittenInIt)
 {
-    const auto latin1 = [] (const char* text) { return juce::MemoryBlock (text, std::strlen (text)); };
+    const auto bytes = [] (const char* text) { return juce::MemoryBlock (text, std::strlen (text)); };
     const auto file = sandbox.getHome().getChildFile ("Host/FXFavorites.xml");
     ASSERT_TRUE (file.getParentDirectory().createDirectory());
-    const auto original = latin1 ("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
-                                  "<favorites><kvrgroup name=\"Caf\xe9\"><kvrpreset file=\"/p/Caf\xe9.preset\"/>"
-                                  "<kvrpreset file=\"/p/Tick.preset\"/></kvrgroup></favorites>\n");
-    ASSERT_TRUE (file.replaceWithData (original.getData(), original.getSize()));
 
-    FavoritesDocument document;
-    ASSERT_TRUE (document.load (file));
-    EXPECT_TRUE (document.canBeRewritten());
-    auto entries = document.findPresetsNeedingThumbnails();
-    ASSERT_EQ (entries.size(), 2u);
-    EXPECT_EQ (entries[0].presetFile, utf8 ("/p/Café.preset"));
+    // Each document gets one path in its characters and one it cannot hold.
+    const struct
+    {
+        const char* encoding;
+        juce::MemoryBlock original;
+        juce::String firstFile, fitting, unfit;
+        juce::MemoryBlock expected;
+    } cases[] = {
+        { "ISO-8859-1",
+          bytes ("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+                 "<favorites><kvrgroup name=\"Caf\xe9\"><kvrpreset file=\"/p/Caf\xe9.preset\"/>"
+                 "<kvrpreset file=\"/p/Tick.preset\"/></kvrgroup></favorites>\n"),
+          utf8 ("/p/Café.preset"), utf8 ("/img/Café.jpg"), utf8 ("/img/✓.jpg"),
+          bytes ("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+                 "<favorites><kvrgroup name=\"Caf\xe9\"><kvrpreset file=\"/p/Caf\xe9.preset\" "
+                 "image=\"/img/Caf\xe9.jpg\"/><kvrpreset file=\"/p/Tick.preset\"/></kvrgroup></favorites>\n") },
+        { "US-ASCII",
+          bytes ("<?xml version=\"1.0\" encoding=\"US-ASCII\"?>\n"
+                 "<favorites><kvrgroup name=\"Caf&#233;\"><kvrpreset file=\"/p/Caf&#233;.preset\"/>"
+                 "<kvrpreset file=\"/p/Tick.preset\"/></kvrgroup></favorites>\n"),
+          utf8 ("/p/Café.preset"), "/img/Cafe.jpg", utf8 ("/img/Café.jpg"),
+          bytes ("<?xml version=\"1.0\" encoding=\"US-ASCII\"?>\n"
+                 "<favorites><kvrgroup name=\"Caf&#233;\"><kvrpreset file=\"/p/Caf&#233;.preset\" "
+                 "image=\"/img/Cafe.jpg\"/><kvrpreset file=\"/p/Tick.preset\"/></kvrgroup></favorites>\n") },
+    };
 
-    // One path in the document's characters, one it cannot hold.
-    ASSERT_TRUE (document.recordImagePath (entries[0], utf8 ("/img/Café.jpg")));
-    ASSERT_TRUE (document.recordImagePath (entries[1], utf8 ("/img/✓.jpg")));
-    ASSERT_TRUE (document.saveRecordedImages());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.encoding);
+        ASSERT_TRUE (file.replaceWithData (c.original.getData(), c.original.getSize()));
 
-    EXPECT_EQ (testing_support::readBytes (file),
-               latin1 ("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
-                       "<favorites><kvrgroup name=\"Caf\xe9\"><kvrpreset file=\"/p/Caf\xe9.preset\" "
-                       "image=\"/img/Caf\xe9.jpg\"/><kvrpreset file=\"/p/Tick.preset\"/></kvrgroup></favorites>\n"));
+        FavoritesDocument document;
+        ASSERT_TRUE (document.load (file));
+        EXPECT_TRUE (document.canBeRewritten());
+        auto entries = document.findPresetsNeedingThumbnails();
+        ASSERT_EQ (entries.size(), 2u);
+        EXPECT_EQ (entries[0].presetFile, c.firstFile);
 
-    const auto notRecorded = document.takeImagesNotRecorded();
-    ASSERT_EQ (notRecorded.size(), 1u);
-    EXPECT_EQ (notRecorded[0].imagePath, utf8 ("/img/✓.jpg"));
-    EXPECT_TRUE (notRecorded[0].reason.startsWith ("FXFavorites.xml is saved as ISO-8859-1, which cannot hold"))
-        << notRecorded[0].reason;
+        ASSERT_TRUE (document.recordImagePath (entries[0], c.fitting));
+        ASSERT_TRUE (document.recordImagePath (entries[1], c.unfit));
+        ASSERT_TRUE (document.saveRecordedImages());
+        EXPECT_EQ (testing_support::readBytes (file), c.expected);
+
+        const auto notRecorded = document.takeImagesNotRecorded();
+        ASSERT_EQ (notRecorded.size(), 1u);
+        EXPECT_EQ (notRecorded[0].imagePath, c.unfit);
+        EXPECT_TRUE (notRecorded[0].reason.startsWith ("FXFavorites.xml is saved as " + juce::String (c.encoding)
+                                                       + ", which cannot hold"))
+            << notRecorded[0].reason;
+    }
 }
 
 TEST_F (FavoritesDocumentTest, ADocumentInWhichNothingWasRecordedIsNeverWritten)
@@ -455,7 +483,12 @@ TEST_F (FavoritesDocumentTest, EachRecordedImageGoesToTheFavoriteThatWasListedWh
         std::vector<int> recorded;           // listed favorites given "/img/<n>.jpg"
         juce::String expected;               // the file after the save
         std::vector<juce::String> notPlaced; // images that found no favorite
+        juce::String failure = {};           // why the save failed, writing nothing
     };
+
+    const auto usAsciiWithUtf8 = juce::String (
+        juce::CharPointer_UTF8 ("<?xml version=\"1.0\" encoding=\"US-ASCII\"?><favorites><kvrgroup name=\"A\">"
+                                "<kvrpreset file=\"/p/One.preset\" name=\"Caf\xc3\xa9\"/></kvrgroup></favorites>"));
 
     const MergeCase cases[] = {
         { "nothing changed; the same preset three times gets three images",
@@ -502,6 +535,18 @@ TEST_F (FavoritesDocumentTest, EachRecordedImageGoesToTheFavoriteThatWasListedWh
           R"(<kvrpreset file="/p/Two.preset" image="/host/Two.jpg"/><kvrpreset file="/p/One.preset"/>)"
           R"(</kvrgroup><kvrgroup name="B"><kvrpreset file="/p/One.preset"/></kvrgroup></favorites>)",
           { "/img/0.jpg", "/img/1.jpg" } },
+        { "the host left the document unclosed",
+          R"(<favorites><kvrgroup name="A"><kvrpreset file="/p/One.preset"/>)",
+          { 0 },
+          R"(<favorites><kvrgroup name="A"><kvrpreset file="/p/One.preset"/>)",
+          {},
+          "the document on disk no longer parses: unmatched tags" },
+        { "the host declared US-ASCII and wrote a byte above 127",
+          usAsciiWithUtf8,
+          { 0 },
+          usAsciiWithUtf8,
+          {},
+          "its text is not UTF-8, UTF-16 or declared ISO-8859-1, so writing it back would damage its characters" },
     };
 
     for (const auto& c : cases)
@@ -517,7 +562,7 @@ TEST_F (FavoritesDocumentTest, EachRecordedImageGoesToTheFavoriteThatWasListedWh
         for (const auto index : c.recorded)
             ASSERT_TRUE (document.recordImagePath (entries[(size_t) index], "/img/" + juce::String (index) + ".jpg"));
 
-        EXPECT_TRUE (document.saveRecordedImages());
+        EXPECT_EQ (document.saveRecordedImages().getErrorMessage(), c.failure);
         EXPECT_EQ (readText (file), c.expected);
 
         std::vector<juce::String> notPlaced;
