@@ -99,6 +99,7 @@ int screenshot (const X11Windows& x11, unsigned long window, const juce::File& f
 
     return 0;
 }
+
 int clickButton (const X11Windows& x11, const juce::String& title, const juce::String& buttonText)
 {
     const auto windows = x11.findWindowsByTitle (title);
