@@ -4,7 +4,9 @@
 // it, in a sandbox home folder, seen only through the X display.
 #include "ProductInfo.h"
 #include "support/MessageLoop.h"
+#include "support/PresetFiles.h"
 #include "support/Sandbox.h"
+#include "support/WindowLayout.h"
 #include "support/X11Windows.h"
 
 #include <gtest/gtest.h>
@@ -16,25 +18,27 @@ class BlackBoxTest : public ::testing::Test
 protected:
     inline static const juce::String title{ THUMBGEN_PRODUCT_NAME };
 
-    // Where the controls are in the window (the main component's layout).
-    inline static const juce::Point<int> scanButton{ 70, 25 };
-    inline static const juce::Point<int> generateButton{ 210, 25 };
-    inline static const juce::Rectangle<int> buttonRow{ 10, 10, 360, 30 };
-    inline static const juce::Rectangle<int> stopButton{ 290, 10, 80, 30 };
-    inline static const juce::Point<int> excludedPluginsButton{ 450, 25 };
-    // In the "Excluded Plugins" window, whose client area is 760 by 420.
-    inline static const juce::Point<int> tryAgainButton{ 70, 395 };
-    inline static const juce::Rectangle<int> countStatusAndProgressLines{ 10, 50, 1080, 95 };
-
-    /** Writes a preset file that names a plugin (and its state, as the host keeps it). */
-    static bool writePreset (const juce::File& file, const juce::String& pluginPath, const juce::String& pluginName,
-                             const juce::String& memoryBlock = {})
+    /** Where a control of the main window is in its client area, as the main
+        component lays it out (a button is named by its text).
+    */
+    static juce::Rectangle<int> mainWindowControl (const juce::String& name)
     {
-        juce::XmlElement root ("preset");
-        root.setAttribute ("pluginPath", pluginPath);
-        root.setAttribute ("pluginName", pluginName);
-        root.setAttribute ("memoryBlock", memoryBlock);
-        return file.getParentDirectory().createDirectory().wasOk() && root.writeTo (file);
+        const auto bounds = testing_support::getMainWindowControlBounds (name);
+        EXPECT_FALSE (bounds.isEmpty()) << "the main window has no control named '" << name << "'";
+        return bounds;
+    }
+
+    static juce::Point<int> mainWindowButton (const juce::String& text)
+    {
+        return mainWindowControl (text).getCentre();
+    }
+
+    /** The same in the "Excluded Plugins" window. */
+    static juce::Point<int> excludedPluginsButton (const juce::String& text)
+    {
+        const auto bounds = testing_support::getExcludedPluginsControlBounds (text);
+        EXPECT_FALSE (bounds.isEmpty()) << "the Excluded Plugins window has no control named '" << text << "'";
+        return bounds.getCentre();
     }
 
     /** Starts the application and waits for its settled main window; use with
@@ -52,6 +56,8 @@ protected:
         ASSERT_TRUE (testing_support::pumpUntil ([&] { return tracker.isSettled(); }, 20000))
             << "no lasting window titled '" << title << "' with a client area of 1100 by 600 appeared";
         window = tracker.getWindow();
+        generateButtonBounds = mainWindowControl ("Generate Thumbnails");
+        stopButtonBounds = mainWindowControl ("Stop");
     }
 
     /** Clicks a point of the main window until the condition holds, as a user
@@ -73,13 +79,13 @@ protected:
     juce::Image grabGenerateButton() const
     {
         const auto bounds = x11.getScreenBounds (window);
-        return x11.grabScreen ({ bounds.getX() + 140, bounds.getY() + 10, 140, 30 });
+        return x11.grabScreen (generateButtonBounds.translated (bounds.getX(), bounds.getY()));
     }
 
     juce::Image grabStopButton() const
     {
         const auto bounds = x11.getScreenBounds (window);
-        return x11.grabScreen (stopButton.translated (bounds.getX(), bounds.getY()));
+        return x11.grabScreen (stopButtonBounds.translated (bounds.getX(), bounds.getY()));
     }
 
     static bool samePixels (const juce::Image& a, const juce::Image& b)
@@ -101,7 +107,8 @@ protected:
     bool scanUntilGenerationIsEnabled()
     {
         const auto disabledGenerate = grabGenerateButton();
-        return clickUntil (scanButton, [&] { return ! samePixels (grabGenerateButton(), disabledGenerate); });
+        return clickUntil (mainWindowButton ("Scan for Presets"),
+                           [&] { return ! samePixels (grabGenerateButton(), disabledGenerate); });
     }
 
     /** Presses "Scan for Presets", then "Generate Thumbnails" once it is drawn
@@ -109,7 +116,7 @@ protected:
     */
     bool scanThenGenerate (const std::function<bool()>& runStarted)
     {
-        return scanUntilGenerationIsEnabled() && clickUntil (generateButton, runStarted);
+        return scanUntilGenerationIsEnabled() && clickUntil (mainWindowButton ("Generate Thumbnails"), runStarted);
     }
 
     void TearDown() override
@@ -125,4 +132,6 @@ protected:
     testing_support::X11Windows x11;
     juce::ChildProcess app;
     unsigned long window = 0;
+    // Looked at again and again while a test waits, so worked out once.
+    juce::Rectangle<int> generateButtonBounds, stopButtonBounds;
 };

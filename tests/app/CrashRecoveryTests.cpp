@@ -9,7 +9,7 @@
 #include "processing/RunTiming.h"
 #include "processing/WorkerPlatform.h"
 #include "processing/WorkerProtocol.h"
-#include "support/FavoriteImages.h"
+#include "support/FavoritesOnDisk.h"
 #include "support/OtherProcesses.h"
 #include "testplugins/PluginHosting.h"
 #include "testplugins/ScopedPluginReport.h"
@@ -65,12 +65,13 @@ protected:
             ASSERT_NE (instance, nullptr);
             juce::MemoryBlock state;
             instance->getStateInformation (state);
-            memoryBlock = "VC2!." + state.toBase64Encoding();
+            memoryBlock = testing_support::makeMemoryBlockText (state);
         }
 
-        ASSERT_TRUE (writePreset (presets.getChildFile ("Crashing.kpreset"), c.presetPluginPath, c.presetPluginName,
-                                  memoryBlock));
-        ASSERT_TRUE (writePreset (presets.getChildFile ("Working.kpreset"), TEST_PLUGIN_VST2_PATH, "Kivrel Test VST2"));
+        ASSERT_TRUE (testing_support::writePresetFile (presets.getChildFile ("Crashing.kpreset"), c.presetPluginPath,
+                                                       c.presetPluginName, memoryBlock));
+        ASSERT_TRUE (testing_support::writePresetFile (presets.getChildFile ("Working.kpreset"), TEST_PLUGIN_VST2_PATH,
+                                                       "Kivrel Test VST2"));
 
         const auto written = fxFile.replaceWithText (
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<kvrfavorites>\r\n  <kvrgroup name=\"G\">\r\n"
@@ -203,7 +204,7 @@ class ToolAndWorkers : public BlackBoxTest
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE (writePreset (preset, painter, "Kivrel Test Painter"));
+        ASSERT_TRUE (testing_support::writePresetFile (preset, painter, "Kivrel Test Painter"));
         ASSERT_TRUE (host.createDirectory());
         ASSERT_TRUE (host.getChildFile ("FXFavorites.xml")
                          .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kvrfavorites><kvrgroup "
@@ -287,15 +288,16 @@ TEST_F (ToolAndWorkers, APluginExcludedBecauseTheToolWasEndedIsTriedAgainFromThe
     ASSERT_TRUE (testing_support::pumpUntil ([&] { return excludeList.loadFileAsString() == painter + "\n"; }));
     EXPECT_TRUE (records.loadFileAsString().contains (painter + "\t\tthe tool ended while it ran\t"));
 
-    ASSERT_TRUE (
-        clickUntil (excludedPluginsButton, [this] { return x11.findWindowsByTitle ("Excluded Plugins").size() == 1; }));
+    ASSERT_TRUE (clickUntil (mainWindowButton ("Excluded Plugins..."),
+                             [this] { return x11.findWindowsByTitle ("Excluded Plugins").size() == 1; }));
 
     // Its one entry is selected: Try Again takes it off the list and out of the record.
+    const auto tryAgain = excludedPluginsButton ("Try Again");
     ASSERT_TRUE (testing_support::pumpUntil (
         [&]
         {
             for (const auto excludedWindow : x11.findWindowsByTitle ("Excluded Plugins"))
-                x11.clickAt (excludedWindow, tryAgainButton);
+                x11.clickAt (excludedWindow, tryAgain);
 
             // The list is written first, then the record.
             return testing_support::pumpUntil (

@@ -2,9 +2,9 @@
 // folder with the host's favorites, plugin cache and presets for the test
 // plugins; "Scan for Presets" and "Generate Thumbnails" pressed on screen.
 #include "BlackBoxTest.h"
-#include "DemoHostFolder.h"
 #include "favorites/FavoritesDocument.h"
-#include "support/FavoriteImages.h"
+#include "support/DemoHostFolder.h"
+#include "support/FavoritesOnDisk.h"
 #include "support/SmallFileSystem.h"
 #include "support/ThumbnailPixels.h"
 #include "vst2/Vst2Pictures.h"
@@ -15,26 +15,9 @@
 
 namespace
 {
+using testing_support::FavoriteOnDisk;
 using testing_support::readFavoriteImages;
-
-/** A favorite as a favorites document holds it. */
-struct Favorite
-{
-    juce::String file, image;
-};
-
-/** Every favorite of a document in order, or nothing when it does not parse. */
-std::vector<Favorite> readFavorites (const juce::File& document)
-{
-    std::vector<Favorite> favorites;
-
-    if (const auto root = juce::parseXML (document))
-        for (auto* group : root->getChildWithTagNameIterator ("kvrgroup"))
-            for (auto* preset : group->getChildWithTagNameIterator ("kvrpreset"))
-                favorites.push_back ({ preset->getStringAttribute ("file"), preset->getStringAttribute ("image") });
-
-    return favorites;
-}
+using testing_support::readFavoritesOnDisk;
 
 class EndToEnd : public BlackBoxTest
 {
@@ -111,12 +94,9 @@ protected:
 
         for (const auto* name : { "Speckle One", "Speckle Two" })
         {
-            juce::XmlElement preset ("preset");
-            preset.setAttribute ("pluginPath", TEST_PLUGIN_SPECKLE_PATH);
-            preset.setAttribute ("pluginName", "Kivrel Test Speckle");
             const auto presetFile = sandbox.getHome().getChildFile ("Presets/FX/" + juce::String (name) + ".kpreset");
-            ASSERT_TRUE (presetFile.getParentDirectory().createDirectory().wasOk());
-            ASSERT_TRUE (preset.writeTo (presetFile));
+            ASSERT_TRUE (
+                testing_support::writePresetFile (presetFile, TEST_PLUGIN_SPECKLE_PATH, "Kivrel Test Speckle"));
 
             auto* favorite = group->createNewChildElement ("kvrpreset");
             favorite->setAttribute ("name", name);
@@ -184,7 +164,7 @@ protected:
     {
         const auto presets = sandbox.getHome().getChildFile ("Presets/FX");
         const auto wide = presets.getChildFile ("Wide.kpreset");
-        ASSERT_TRUE (writePreset (wide, TEST_PLUGIN_WIDE_PATH, "Kivrel Test Wide"));
+        ASSERT_TRUE (testing_support::writePresetFile (wide, TEST_PLUGIN_WIDE_PATH, "Kivrel Test Wide"));
 
         juce::XmlElement root ("kvrfavorites");
         auto* group = root.createNewChildElement ("kvrgroup");
@@ -328,9 +308,10 @@ TEST_F (EditorPlacement, LargeEditorsRenderClearOfTheButtonsAndStatusLinesWholly
 {
     const auto mainWindow = x11.getScreenBounds (window).getPosition();
     const std::pair<const char*, juce::Rectangle<int>> controls[] = {
-        { "the Stop button", stopButton + mainWindow },
-        { "the buttons", buttonRow + mainWindow },
-        { "the count, status and progress lines", countStatusAndProgressLines + mainWindow },
+        { "the Stop button", mainWindowControl ("Stop") + mainWindow },
+        { "the buttons", mainWindowControl ("Scan for Presets").getUnion (mainWindowControl ("Stop")) + mainWindow },
+        { "the count, status and progress lines",
+          mainWindowControl ("Presets needing thumbnails").getUnion (mainWindowControl ("Progress")) + mainWindow },
     };
 
     ASSERT_TRUE (startRun ("Kivrel Test Wide")) << "the run did not start";
@@ -394,8 +375,8 @@ TEST_F (EndToEnd, KilledAtRandomMomentsOfRunsTheDocumentsStayWholeAndNameOnlyWho
     const auto excludeList = host.getChildFile ("Plugin-Exclude-List.txt");
     const auto thumbnails = host.getChildFile ("Images/Favorites");
     const auto regenerated = sandbox.getHome().getChildFile ("Pictures/Ocean.jpg");
-    const std::pair<juce::File, std::vector<Favorite>> documents[] = {
-        { fxFile, readFavorites (fxFile) }, { instrumentFile, readFavorites (instrumentFile) }
+    const std::pair<juce::File, std::vector<FavoriteOnDisk>> documents[] = {
+        { fxFile, readFavoritesOnDisk (fxFile) }, { instrumentFile, readFavoritesOnDisk (instrumentFile) }
     };
     ASSERT_FALSE (documents[0].second.empty());
     ASSERT_FALSE (documents[1].second.empty());
@@ -412,7 +393,7 @@ TEST_F (EndToEnd, KilledAtRandomMomentsOfRunsTheDocumentsStayWholeAndNameOnlyWho
             FavoritesDocument document;
             EXPECT_TRUE (document.load (file).wasOk()) << "the document does not load";
 
-            const auto now = readFavorites (file);
+            const auto now = readFavoritesOnDisk (file);
             ASSERT_EQ (now.size(), before.size()) << "favorites lost or added";
 
             for (size_t i = 0; i < now.size(); ++i)

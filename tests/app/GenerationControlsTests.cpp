@@ -4,6 +4,7 @@
 #include "support/Controls.h"
 #include "support/MessageLoop.h"
 #include "support/OtherProcesses.h"
+#include "support/PresetFiles.h"
 #include "support/Sandbox.h"
 #include "support/SmallFileSystem.h"
 #include "support/ThumbnailPixels.h"
@@ -20,12 +21,8 @@ protected:
     /** Writes a preset naming a plugin and returns its path. */
     juce::String writePreset (const juce::String& name, const juce::String& pluginPath)
     {
-        juce::XmlElement root ("preset");
-        root.setAttribute ("pluginPath", pluginPath);
-        root.setAttribute ("pluginName", name);
         const auto file = sandbox.getHome().getChildFile ("Presets/FX/" + name + ".kpreset");
-        file.getParentDirectory().createDirectory();
-        root.writeTo (file);
+        EXPECT_TRUE (testing_support::writePresetFile (file, pluginPath, name));
         return file.getFullPathName();
     }
 

@@ -79,7 +79,7 @@ TEST_F (HostileDocuments, APresetOf100000LevelsFailsItsFavoriteAndTheRunComplete
     // A working favorite after it: its thumbnail, recorded as the run's last
     // step, shows that the run went on past the deep preset to its end.
     const auto working = presets.getChildFile ("Working.kpreset");
-    ASSERT_TRUE (writePreset (working, TEST_PLUGIN_VST2_PATH, "Kivrel Test VST2"));
+    ASSERT_TRUE (testing_support::writePresetFile (working, TEST_PLUGIN_VST2_PATH, "Kivrel Test VST2"));
     const auto documentText = "<favorites><kvrgroup name=\"G\"><kvrpreset name=\"Deep\" file=\""
                               + presetFile.getFullPathName() + "\" image=\"\"/><kvrpreset name=\"Working\" file=\""
                               + working.getFullPathName() + "\"/></kvrgroup></favorites>";
@@ -92,7 +92,8 @@ TEST_F (HostileDocuments, APresetOf100000LevelsFailsItsFavoriteAndTheRunComplete
     ASSERT_NO_FATAL_FAILURE (startApplication());
     ASSERT_TRUE (scanUntilGenerationIsEnabled()) << "the scan did not list the favorites";
     const auto recorded = [this, longAgo] { return fxFile.getLastModificationTime() != longAgo; };
-    ASSERT_TRUE (clickUntil (generateButton, recorded) || testing_support::pumpUntil (recorded, 60000))
+    ASSERT_TRUE (clickUntil (mainWindowButton ("Generate Thumbnails"), recorded)
+                 || testing_support::pumpUntil (recorded, 60000))
         << "the run did not complete";
 
     EXPECT_TRUE (app.isRunning());

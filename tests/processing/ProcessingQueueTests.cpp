@@ -1,11 +1,12 @@
 // The processing queue with real test plugins on the X display, the message
 // loop running.
 #include "painter/PainterPicture.h"
-#include "painter/PainterState.h"
 #include "processing/ProcessingQueue.h"
 #include "support/Controls.h"
+#include "support/FavoritesOnDisk.h"
 #include "support/MessageLoop.h"
 #include "support/OtherProcesses.h"
+#include "support/PresetFiles.h"
 #include "support/Sandbox.h"
 #include "support/SmallFileSystem.h"
 
@@ -14,12 +15,6 @@
 namespace
 {
 using Result = ProcessingQueue::ProcessingResult;
-
-juce::String stateText (juce::uint32 bandColour)
-{
-    const auto bytes = painter_state::makeStateBytes (bandColour);
-    return "x." + juce::MemoryBlock (bytes.data(), bytes.size()).toBase64Encoding();
-}
 
 /** A queue with every callback recorded, in a sandbox home folder. */
 class ProcessingQueueTest : public ::testing::Test
@@ -49,13 +44,8 @@ protected:
     juce::String writePreset (const juce::String& relativePath, const juce::String& pluginPath,
                               const juce::String& pluginName, const juce::String& memoryBlock = {})
     {
-        juce::XmlElement root ("preset");
-        root.setAttribute ("pluginPath", pluginPath);
-        root.setAttribute ("pluginName", pluginName);
-        root.setAttribute ("memoryBlock", memoryBlock);
         const auto file = sandbox.getHome().getChildFile (relativePath);
-        file.getParentDirectory().createDirectory();
-        root.writeTo (file);
+        EXPECT_TRUE (testing_support::writePresetFile (file, pluginPath, pluginName, memoryBlock));
         return file.getFullPathName();
     }
 
@@ -129,7 +119,7 @@ TEST_F (ProcessingQueueTest, AnEmptyListCompletesAtOnceAndSavesNothing)
 TEST_F (ProcessingQueueTest, ReportsEveryFavoriteInOrderWithItsOutcomeAndSavesBothDocumentsAtTheEnd)
 {
     const auto painter = writePreset ("Presets/FX/Painter Warm.backup.kpreset", TEST_PLUGIN_VST3_PATH,
-                                      "Kivrel Test Painter", stateText (0xffff8000));
+                                      "Kivrel Test Painter", testing_support::makePainterMemoryBlockText (0xffff8000));
     const auto vst2 = writePreset ("Presets/Synths/Classic.kpreset", TEST_PLUGIN_VST2_PATH, "Kivrel Test VST2");
     const auto noEditor = writePreset ("Presets/FX/Quiet.kpreset", TEST_PLUGIN_NO_EDITOR_PATH, "Kivrel Test No Editor");
     const auto relative = writePreset ("Presets/FX/Relative.kpreset", "Plugins/Synth.so", "Synth");
@@ -212,15 +202,13 @@ TEST_F (ProcessingQueueTest, RecordsEachPathInTheDocumentThatHoldsTheFavoriteWha
     ASSERT_TRUE (runToCompletion (entries));
     ASSERT_EQ (results.size(), 3u);
 
-    const auto onDisk = juce::parseXML (instrumentFile);
-    ASSERT_NE (onDisk, nullptr);
-    const auto* group = onDisk->getChildByName ("kvrgroup");
-    ASSERT_NE (group, nullptr);
+    const auto onDisk = testing_support::readFavoritesOnDisk (instrumentFile);
+    ASSERT_EQ (onDisk.size(), 3u);
 
-    for (int i = 0; i < 3; ++i)
+    for (size_t i = 0; i < 3; ++i)
     {
-        EXPECT_TRUE (results[(size_t) i].success);
-        EXPECT_EQ (group->getChildElement (i)->getStringAttribute ("image"), results[(size_t) i].thumbnailPath);
+        EXPECT_TRUE (results[i].success);
+        EXPECT_EQ (onDisk[i].image, results[i].thumbnailPath);
     }
 
     EXPECT_EQ (testing_support::readBytes (fxFile), fxBefore);
@@ -238,11 +226,9 @@ TEST_F (ProcessingQueueTest, EveryThumbnailIsSavedAtOnceKeepingWhatTheHostChange
     {
         juce::StringArray images;
 
-        if (const auto root = juce::parseXML (fxFile))
-            for (auto* group : root->getChildWithTagNameIterator ("kvrgroup"))
-                for (auto* preset : group->getChildWithTagNameIterator ("kvrpreset"))
-                    if (preset->hasAttribute ("image"))
-                        images.add (preset->getStringAttribute ("image"));
+        for (const auto& favorite : testing_support::readFavoritesOnDisk (fxFile))
+            if (favorite.hasImage)
+                images.add (favorite.image);
 
         return images;
     };

@@ -2,9 +2,9 @@
 // fixed picture and a band in the colour its state names; the thumbnail must
 // show both, in their places.
 #include "painter/PainterPicture.h"
-#include "painter/PainterState.h"
 #include "processing/ProcessingQueue.h"
 #include "support/MessageLoop.h"
+#include "support/PresetFiles.h"
 #include "support/Sandbox.h"
 #include "support/ThumbnailPixels.h"
 
@@ -22,15 +22,10 @@ struct Thumbnail
 Thumbnail makePainterThumbnail (const testing_support::Sandbox& sandbox, juce::uint32 bandColour,
                                 const juce::String& imagePath = {})
 {
-    const auto bytes = painter_state::makeStateBytes (bandColour);
-    juce::XmlElement preset ("preset");
-    preset.setAttribute ("pluginPath", TEST_PLUGIN_VST3_PATH);
-    preset.setAttribute ("pluginName", "Kivrel Test Painter");
-    preset.setAttribute ("memoryBlock", "x." + juce::MemoryBlock (bytes.data(), bytes.size()).toBase64Encoding());
     const auto presetFile = sandbox.getHome().getChildFile (
         "Presets/FX/Painter " + juce::String::toHexString ((int) bandColour) + ".kpreset");
-    presetFile.getParentDirectory().createDirectory();
-    preset.writeTo (presetFile);
+    EXPECT_TRUE (testing_support::writePresetFile (presetFile, TEST_PLUGIN_VST3_PATH, "Kivrel Test Painter",
+                                                   testing_support::makePainterMemoryBlockText (bandColour)));
 
     FavoriteEntry entry;
     entry.presetFile = presetFile.getFullPathName();

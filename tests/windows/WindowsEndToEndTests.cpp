@@ -5,13 +5,14 @@
 //
 // These tests write the real host data folder of the Windows user that runs
 // them, so they run only under Wine, in a prefix made for the test run.
-#include "DemoHostFolder.h"
 #include "ProductInfo.h"
 #include "host/HostDataFolder.h"
 #include "painter/PainterPicture.h"
 #include "plugins/PluginLoader.h"
-#include "support/FavoriteImages.h"
+#include "support/DemoHostFolder.h"
+#include "support/FavoritesOnDisk.h"
 #include "support/MessageLoop.h"
+#include "support/PresetFiles.h"
 #include "support/Sandbox.h"
 #include "support/ThumbnailPixels.h"
 #include "vst2/Vst2Pictures.h"
@@ -259,11 +260,7 @@ TEST_F (WindowsEndToEnd, APluginThatCrashesItsWorkerIsExcludedDuringTheRunAndThe
 {
     const juce::String crasherPath (TEST_PLUGIN_CRASHER_PATH);
     const auto preset = home.getChildFile ("Presets").getChildFile ("Crash.kpreset");
-    juce::XmlElement presetXml ("preset");
-    presetXml.setAttribute ("pluginPath", crasherPath);
-    presetXml.setAttribute ("pluginName", "Kivrel Test Crasher");
-    ASSERT_TRUE (preset.getParentDirectory().createDirectory());
-    ASSERT_TRUE (presetXml.writeTo (preset));
+    ASSERT_TRUE (testing_support::writePresetFile (preset, crasherPath, "Kivrel Test Crasher"));
 
     ASSERT_TRUE (host.createDirectory());
     ASSERT_TRUE (host.getChildFile ("FXFavorites.xml")

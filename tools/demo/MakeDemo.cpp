@@ -2,7 +2,7 @@
 //   thumbgen-make-demo <home folder> <plugins.txt>
 // where plugins.txt holds lines "key=path" for the keys VST3, VST2, SHELL and
 // NO_EDITOR, as the test plugins' build writes it.
-#include "DemoHostFolder.h"
+#include "support/DemoHostFolder.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -6,10 +6,17 @@
 //   thumbgen-ui-driver wait-title <title> <seconds>
 //       waits until a window with that title is on screen
 //   thumbgen-ui-driver click <window> <x> <y>
+//   thumbgen-ui-driver click-button <title> <button text>
+//       clicks the middle of a button of the one window with that title (the
+//       tool's main window or its "Excluded Plugins" window), found where the
+//       tool's own layout puts it
 //   thumbgen-ui-driver close <window>          (WM_DELETE_WINDOW)
 //   thumbgen-ui-driver screenshot <window> <file.png>
 //       waits until the window's pixels stop changing, then saves them
+#include "ProductInfo.h"
+#include "support/WindowLayout.h"
 #include "support/X11Windows.h"
+#include "ui/ExcludedPluginsWindow.h"
 
 #include <iostream>
 
@@ -92,6 +99,41 @@ int screenshot (const X11Windows& x11, unsigned long window, const juce::File& f
 
     return 0;
 }
+
+int clickButton (const X11Windows& x11, const juce::String& title, const juce::String& buttonText)
+{
+    const auto windows = x11.findWindowsByTitle (title);
+
+    if (windows.size() != 1)
+    {
+        std::cerr << windows.size() << " windows titled '" << title << "' on the display, not one\n";
+        return 1;
+    }
+
+    const auto isMainWindow = title == THUMBGEN_PRODUCT_NAME;
+
+    if (! isMainWindow && title != ExcludedPluginsWindow::title)
+    {
+        std::cerr << "No layout known for a window titled '" << title << "'\n";
+        return 2;
+    }
+
+    // The layout is worked out by the tool's own components, which need JUCE's
+    // GUI subsystem; the driver's X connection has made the window manager's
+    // atoms that JUCE looks for.
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto button = isMainWindow ? testing_support::getMainWindowControlBounds (buttonText)
+                                     : testing_support::getExcludedPluginsControlBounds (buttonText);
+
+    if (button.isEmpty())
+    {
+        std::cerr << "The window titled '" << title << "' has no button '" << buttonText << "'\n";
+        return 1;
+    }
+
+    x11.clickAt (windows.front(), button.getCentre());
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -127,6 +169,9 @@ int main (int argc, char** argv)
         return 0;
     }
 
+    if (command == "click-button" && args.size() == 3)
+        return clickButton (x11, args[1], args[2]);
+
     if (command == "close" && args.size() == 2)
     {
         x11.requestClose (window);
@@ -138,6 +183,7 @@ int main (int argc, char** argv)
 
     std::cerr << "usage: thumbgen-ui-driver wait-window <title> <width> <height> <seconds>"
                  " | wait-title <title> <seconds>"
-                 " | click <window> <x> <y> | close <window> | screenshot <window> <file.png>\n";
+                 " | click <window> <x> <y> | click-button <title> <button text>"
+                 " | close <window> | screenshot <window> <file.png>\n";
     return 2;
 }

@@ -1,30 +1,12 @@
 #include "DemoHostFolder.h"
 
-#include "painter/PainterState.h"
+#include "PresetFiles.h"
 #include "plugins/PluginFileScanner.h"
 
 namespace
 {
-juce::String makeMemoryBlockText (juce::uint32 bandColour)
-{
-    const auto bytes = painter_state::makeStateBytes (bandColour);
-    const juce::MemoryBlock state (bytes.data(), bytes.size());
-    return "VC2!." + state.toBase64Encoding();
-}
-
-bool writePreset (const juce::File& file, const juce::String& pluginPath, const juce::String& pluginName,
-                  const juce::String& memoryBlock = {})
-{
-    juce::XmlElement root ("preset");
-    root.setAttribute ("pluginPath", pluginPath);
-    root.setAttribute ("pluginName", pluginName);
-
-    if (memoryBlock.isNotEmpty())
-        root.setAttribute ("memoryBlock", memoryBlock);
-
-    file.getParentDirectory().createDirectory();
-    return root.writeTo (file);
-}
+using testing_support::makePainterMemoryBlockText;
+using testing_support::writePresetFile;
 
 /** The host's plugin cache for the plugins, scanned as the tool scans a file
     and recorded, as the host records them, under the path that was scanned (on
@@ -69,15 +51,16 @@ juce::String createDemoHostFolder (const juce::File& home, const juce::File& hos
         return "Could not create the folders below " + home.getFullPathName();
 
     const auto ok =
-        writePreset (fxPresets.getChildFile ("Painter Sunset.kpreset"), plugins.painterVst3, "Kivrel Test Painter",
-                     makeMemoryBlockText (demoSunsetColour))
-        && writePreset (fxPresets.getChildFile ("Painter Ocean.kpreset"), plugins.painterVst3, "Kivrel Test Painter",
-                        makeMemoryBlockText (demoOceanColour))
-        && writePreset (fxPresets.getChildFile ("Classic VST2.kpreset"), plugins.vst2, "Kivrel Test VST2")
-        && writePreset (fxPresets.getChildFile ("Silent Helper.kpreset"), plugins.noEditor, "Kivrel Test No Editor")
-        && writePreset (fxPresets.getChildFile ("Vanished Reverb.kpreset"),
-                        home.getChildFile ("Plugins/Vanished Reverb.so").getFullPathName(), "Vanished Reverb")
-        && writePreset (instrumentPresets.getChildFile ("Shell Beta Lead.kpreset"), plugins.shell, "Kivrel Shell Beta")
+        writePresetFile (fxPresets.getChildFile ("Painter Sunset.kpreset"), plugins.painterVst3, "Kivrel Test Painter",
+                         makePainterMemoryBlockText (demoSunsetColour))
+        && writePresetFile (fxPresets.getChildFile ("Painter Ocean.kpreset"), plugins.painterVst3,
+                            "Kivrel Test Painter", makePainterMemoryBlockText (demoOceanColour))
+        && writePresetFile (fxPresets.getChildFile ("Classic VST2.kpreset"), plugins.vst2, "Kivrel Test VST2")
+        && writePresetFile (fxPresets.getChildFile ("Silent Helper.kpreset"), plugins.noEditor, "Kivrel Test No Editor")
+        && writePresetFile (fxPresets.getChildFile ("Vanished Reverb.kpreset"),
+                            home.getChildFile ("Plugins/Vanished Reverb.so").getFullPathName(), "Vanished Reverb")
+        && writePresetFile (instrumentPresets.getChildFile ("Shell Beta Lead.kpreset"), plugins.shell,
+                            "Kivrel Shell Beta")
         && instrumentPresets.getChildFile ("Broken Pad.kpreset")
                .replaceWithText ("<preset pluginPath=\"/plugins/Pad.so\"><settings></preset>")
         && home.getChildFile ("Pictures/Already There.jpg").create().wasOk();

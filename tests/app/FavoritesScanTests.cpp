@@ -1,5 +1,7 @@
 #include "support/Controls.h"
+#include "support/FavoritesOnDisk.h"
 #include "support/MessageLoop.h"
+#include "support/PresetFiles.h"
 #include "support/Sandbox.h"
 #include "support/SmallFileSystem.h"
 #include "ui/MainComponent.h"
@@ -82,13 +84,8 @@ protected:
     void writePresets (const juce::String& pluginPath) const
     {
         for (const auto* name : { "Warm Pad", "Glass", "Bright Lead.old" })
-        {
-            juce::XmlElement root ("preset");
-            root.setAttribute ("pluginPath", pluginPath);
-            root.setAttribute ("pluginName", name);
-            ASSERT_TRUE (getPresets().createDirectory());
-            ASSERT_TRUE (root.writeTo (getPresets().getChildFile (juce::String (name) + ".preset")));
-        }
+            ASSERT_TRUE (testing_support::writePresetFile (getPresets().getChildFile (juce::String (name) + ".preset"),
+                                                           pluginPath, name));
     }
 
     void placeDocument (const juce::String& name, const char* text) const
@@ -127,17 +124,12 @@ protected:
     std::vector<std::vector<juce::String>> readImagesOnDisk (const juce::String& name) const
     {
         std::vector<std::vector<juce::String>> groups;
-        const auto document = juce::parseXML (sandbox.getHostDataFolder().getChildFile (name));
 
-        if (document == nullptr)
-            return groups;
-
-        for (auto* group : document->getChildIterator())
+        for (const auto& favorite :
+             testing_support::readFavoritesOnDisk (sandbox.getHostDataFolder().getChildFile (name)))
         {
-            groups.emplace_back();
-
-            for (auto* favorite : group->getChildIterator())
-                groups.back().push_back (favorite->getStringAttribute ("image", "<none>"));
+            groups.resize ((size_t) favorite.groupIndex + 1);
+            groups.back().push_back (favorite.hasImage ? favorite.image : juce::String ("<none>"));
         }
 
         return groups;

@@ -1,37 +1,42 @@
-#pragma once
-
-// The images that favorites documents on disk name, the favorites a new scan
-// of them would list, and what a complete run over the example host data folder
-// (tools/demo/DemoHostFolder) records there.
+#include "FavoritesOnDisk.h"
 
 #include "favorites/FavoritesDocument.h"
 
-#include <juce_core/juce_core.h>
-
-#include <map>
-
 namespace testing_support
 {
-/** name attribute -> image attribute ("(none)" without one) of every favorite in
-    the document on disk; empty when the document does not parse.
-*/
-inline std::map<juce::String, juce::String> readFavoriteImages (const juce::File& document)
+std::vector<FavoriteOnDisk> readFavoritesOnDisk (const juce::File& document)
+{
+    std::vector<FavoriteOnDisk> favorites;
+
+    if (const auto root = juce::parseXML (document))
+    {
+        auto groupIndex = 0;
+
+        for (auto* group : root->getChildWithTagNameIterator ("kvrgroup"))
+        {
+            for (auto* preset : group->getChildWithTagNameIterator ("kvrpreset"))
+                favorites.push_back ({ groupIndex, preset->getStringAttribute ("name"),
+                                       preset->getStringAttribute ("file"), preset->getStringAttribute ("image"),
+                                       preset->hasAttribute ("image") });
+
+            ++groupIndex;
+        }
+    }
+
+    return favorites;
+}
+
+std::map<juce::String, juce::String> readFavoriteImages (const juce::File& document)
 {
     std::map<juce::String, juce::String> images;
 
-    if (const auto root = juce::parseXML (document))
-        for (auto* group : root->getChildWithTagNameIterator ("kvrgroup"))
-            for (auto* preset : group->getChildWithTagNameIterator ("kvrpreset"))
-                images[preset->getStringAttribute ("name")] = preset->getStringAttribute ("image", "(none)");
+    for (const auto& favorite : readFavoritesOnDisk (document))
+        images[favorite.name] = favorite.hasImage ? favorite.image : juce::String ("(none)");
 
     return images;
 }
 
-/** The preset file names (without their extension) of the favorites that a
-    new scan of the documents would list, in order; a document that does not
-    load gives "(<name> does not load)".
-*/
-inline juce::StringArray presetsAScanWouldList (const juce::File& effectsDocument, const juce::File& instrumentDocument)
+juce::StringArray presetsAScanWouldList (const juce::File& effectsDocument, const juce::File& instrumentDocument)
 {
     juce::StringArray names;
 
@@ -52,16 +57,7 @@ inline juce::StringArray presetsAScanWouldList (const juce::File& effectsDocumen
     return names;
 }
 
-/** The images of the example folder's favorites after a complete run: each
-    favorite that can have one gets its thumbnail (at the path it named, if it
-    named one), the others keep none.
-*/
-struct ExampleRunImages
-{
-    std::map<juce::String, juce::String> effects, instruments;
-};
-
-inline ExampleRunImages expectedExampleRunImages (const juce::File& hostDataFolder, const juce::File& home)
+ExampleRunImages expectedExampleRunImages (const juce::File& hostDataFolder, const juce::File& home)
 {
     const auto thumbnails = hostDataFolder.getChildFile ("Images").getChildFile ("Favorites");
     const auto pictures = home.getChildFile ("Pictures");
