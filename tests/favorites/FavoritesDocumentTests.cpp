@@ -611,8 +611,12 @@ TEST_F (FavoritesDocumentTest, KeepsEverythingButTheRecordedImagesThroughASaveOf
     ASSERT_EQ (after.size(), before.size());
 
     for (auto line = 0; line < before.size(); ++line)
+    {
         if (after[line] != before[line])
+        {
             EXPECT_TRUE (after[line].contains ("image=\"" + imageFolder.getFullPathName())) << after[line];
+        }
+    }
 
     FavoritesDocument reloaded;
     ASSERT_TRUE (reloaded.load (file));
