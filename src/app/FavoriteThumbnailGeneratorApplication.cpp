@@ -63,6 +63,7 @@ FavoriteThumbnailGeneratorApplication::~FavoriteThumbnailGeneratorApplication()
 {
     mainWindow.reset();
     worker.reset();
+    reportWriter.reset();
 }
 
 bool FavoriteThumbnailGeneratorApplication::isWorker() const
@@ -101,31 +102,38 @@ void FavoriteThumbnailGeneratorApplication::initialise (const juce::String&)
 
 void FavoriteThumbnailGeneratorApplication::startWorker()
 {
+    // main() has checked the command line and tied this process to its main
+    // process (WorkerPlatform::prepareWorkerProcess) before anything else ran.
     const auto launch = WorkerProtocol::parseCommandLine (getCommandLineParameterArray());
+    jassert (launch.has_value());
 
-    if (! launch.has_value())
+    reportWriter = std::make_unique<WorkerProtocol::ReportWriter> (launch->channelFolder);
+
+    if (! reportWriter->openedOk())
     {
-        ThumbnailWorker::writeToStandardOutput (
-            { WorkerProtocol::Report::Kind::failed, "The worker's command line is not valid", {} });
         setApplicationReturnValue (2);
         quit();
         return;
     }
 
-    WorkerPlatform::prepareWorkerProcess (launch->mainProcessId);
+    reportWriter->write (
+        { WorkerProtocol::Report::Kind::started, juce::String (WorkerPlatform::getCurrentProcessId()), {} });
+
     workerDataFolder = std::make_unique<HostDataFolder::ScopedOverride> (launch->hostDataFolder);
     prepareDisplayForWindows();
     repaintFlusher = makeRepaintFlusher();
 
     // Ready before its job arrives: the cache is read and the display open.
-    worker = std::make_unique<ThumbnailWorker> (launch->responseLimitSeconds, &ThumbnailWorker::writeToStandardOutput,
+    worker = std::make_unique<ThumbnailWorker> ([this] (const WorkerProtocol::Report& report)
+                                                { reportWriter->write (report); },
                                                 [] { quit(); });
-    worker->startWhenJobArrives (launch->jobFile);
+    worker->startWhenJobArrives (WorkerProtocol::getJobFile (launch->channelFolder));
 }
 
 void FavoriteThumbnailGeneratorApplication::shutdown()
 {
     worker.reset();
+    reportWriter.reset();
     workerDataFolder.reset();
     repaintFlusher.reset();
     mainWindow.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/HostDataFolder.h"
+#include "processing/WorkerProtocol.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -10,7 +11,7 @@ class ThumbnailWorker;
 
     Started by the tool itself with a worker's command line (WorkerProtocol),
     it is a worker process instead: it makes that one favorite's thumbnail,
-    reports on its standard output and quits. Workers pass the check that
+    reports through its channel folder and quits. Workers pass the check that
     keeps a second main window from starting.
 */
 class FavoriteThumbnailGeneratorApplication final : public juce::JUCEApplication
@@ -52,6 +53,7 @@ private:
 
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<HostDataFolder::ScopedOverride> workerDataFolder;
+    std::unique_ptr<WorkerProtocol::ReportWriter> reportWriter;
     std::unique_ptr<ThumbnailWorker> worker;
     std::unique_ptr<juce::Timer> repaintFlusher;
 };

@@ -267,6 +267,39 @@ juce::Result FavoritesDocument::load (const juce::File& file)
     return juce::Result::ok();
 }
 
+bool FavoritesDocument::stillNeedsThumbnail (const FavoriteEntry& entry) const
+{
+    const auto element = entry.element.lock();
+
+    if (element == nullptr || ! owns (entry))
+        return false;
+
+    const auto image = element->getStringAttribute ("image");
+
+    if (image != entry.imagePath)
+        return false;
+
+    const auto exists = juce::File::isAbsolutePath (image) && juce::File (image).existsAsFile()
+                        && juce::File (image).getSize() > 0;
+    return needsThumbnail (entry.presetFile, image, exists);
+}
+
+juce::StringArray FavoritesDocument::getImagePaths() const
+{
+    juce::StringArray paths;
+
+    if (root == nullptr)
+        return paths;
+
+    for (auto* group : root->getChildIterator())
+        if (hasTagNameIgnoringCase (*group, "kvrgroup"))
+            for (auto* preset : group->getChildIterator())
+                if (hasTagNameIgnoringCase (*preset, "kvrpreset") && preset->hasAttribute ("image"))
+                    paths.add (preset->getStringAttribute ("image"));
+
+    return paths;
+}
+
 std::vector<FavoriteEntry> FavoritesDocument::findPresetsNeedingThumbnails() const
 {
     std::vector<FavoriteEntry> entries;

@@ -29,6 +29,17 @@ public:
     */
     std::vector<FavoriteEntry> findPresetsNeedingThumbnails() const;
 
+    /** False once the entry's favorite has been given a thumbnail since the
+        scan (or its tree is gone): its image in the tree is no longer the one
+        it had, or the missing file it named now exists.
+    */
+    bool stillNeedsThumbnail (const FavoriteEntry& entry) const;
+
+    /** Every "image" path that a favorite of the loaded tree names (recorded
+        ones included), whether or not its file exists.
+    */
+    juce::StringArray getImagePaths() const;
+
     /** Sets the favorite's "image" in the tree in memory only; the entry gets the
         path too. False, changing nothing, when the entry's tree is gone.
     */

@@ -49,6 +49,11 @@ juce::File HostDataFolder::getCrashMarkerFile()
     return get().getChildFile ("ThumbnailGenerator-Loading.txt");
 }
 
+juce::File HostDataFolder::getCrashSuspectsFile()
+{
+    return get().getChildFile ("ThumbnailGenerator-Suspects.txt");
+}
+
 juce::File HostDataFolder::getThumbnailFolder()
 {
     return get().getChildFile ("Images").getChildFile ("Favorites");

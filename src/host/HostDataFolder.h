@@ -31,6 +31,11 @@ public:
     /** Names the plugin whose code is running while it is in place. */
     static juce::File getCrashMarkerFile();
 
+    /** The plugins whose code ran when the tool itself was ended, one per line
+        (ExcludeList::addCrashedPlugin); the tool's own file.
+    */
+    static juce::File getCrashSuspectsFile();
+
     /** Where the thumbnails go: Images/Favorites. */
     static juce::File getThumbnailFolder();
 

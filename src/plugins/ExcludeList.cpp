@@ -100,13 +100,58 @@ void ExcludeList::addCrashedPlugin()
     // The marker was written as the plugin's load began: the nearest time
     // known of the end that it tells of.
     const auto markerTime = HostDataFolder::getCrashMarkerFile().getLastModificationTime();
+    const auto crashed = takeCrashMarkerEntry();
 
-    if (const auto crashed = takeCrashMarkerEntry(); crashed.isNotEmpty())
+    if (crashed.isEmpty())
+        return;
+
+    auto suspects = readSuspects();
+
+    if (! suspects.contains (crashed, true))
     {
-        log ("Detected crashed plugin from previous session: " + crashed);
-        add (crashed, {}, "the tool ended while it ran",
-             markerTime.toMilliseconds() > 0 ? markerTime : juce::Time::getCurrentTime());
+        log ("The tool was ended while " + crashed
+             + " ran; it is not excluded unless that happens again before it makes a thumbnail");
+        suspects.add (crashed);
+        writeSuspects (suspects);
+        return;
     }
+
+    log ("Detected crashed plugin from previous session: " + crashed);
+    add (crashed, {}, "the tool ended while it ran",
+         markerTime.toMilliseconds() > 0 ? markerTime : juce::Time::getCurrentTime());
+    suspects.removeString (crashed, true);
+    writeSuspects (suspects);
+}
+
+void ExcludeList::clearSuspect (const juce::String& entry)
+{
+    auto suspects = readSuspects();
+
+    if (! suspects.contains (entry, true))
+        return;
+
+    suspects.removeString (entry, true);
+    writeSuspects (suspects);
+}
+
+juce::StringArray ExcludeList::readSuspects()
+{
+    juce::StringArray suspects;
+    suspects.addLines (HostDataFolder::getCrashSuspectsFile().loadFileAsString());
+    suspects.trim();
+    suspects.removeEmptyStrings();
+    return suspects;
+}
+
+void ExcludeList::writeSuspects (const juce::StringArray& suspects) const
+{
+    const auto file = HostDataFolder::getCrashSuspectsFile();
+    const auto written = suspects.isEmpty() ? file.deleteFile()
+                                            : file.replaceWithText (suspects.joinIntoString ("\n") + "\n", false,
+                                                                    false, "\n");
+
+    if (! written)
+        log ("ERROR: Could not write " + file.getFullPathName());
 }
 
 bool ExcludeList::contains (const juce::String& candidate) const

@@ -30,12 +30,23 @@ public:
     */
     void load();
 
-    /** Adds the first line of a crash marker left by an earlier run (trimmed,
-        from its first 32 KiB) as an entry, with the reason "the tool ended
-        while it ran" and the marker's time, then deletes the marker. Does
-        nothing without a marker.
+    /** Reads a crash marker left by an earlier run (its first line, trimmed,
+        from its first 32 KiB) and deletes it. The main process runs no plugin
+        code, and a worker's crash is handled while the run goes on: a marker
+        found at start-up means that the tool itself was ended (killed, logged
+        off, a power cut) while that plugin ran, which does not show the plugin
+        at fault. The first time, the plugin is kept as a suspect
+        (HostDataFolder::getCrashSuspectsFile) and logged; when the same
+        plugin's marker is found again before it has made a thumbnail, it
+        becomes an entry with the reason "the tool ended while it ran" and the
+        marker's time. Does nothing without a marker.
     */
     void addCrashedPlugin();
+
+    /** The plugin (its exclude-list entry) ran to the end of a favorite: it is
+        no longer a suspect.
+    */
+    void clearSuspect (const juce::String& entry);
 
     /** The first line of the crash marker (trimmed, from its first 32 KiB),
         or empty without a marker; the marker is deleted.
@@ -80,6 +91,10 @@ public:
 
 private:
     void log (const juce::String& line) const;
+
+    /** The suspects' file, one plugin per line. */
+    static juce::StringArray readSuspects();
+    void writeSuspects (const juce::StringArray& suspects) const;
 
     /** Writes the list file anew with these lines; false when that failed. */
     bool writeList (const juce::StringArray& lines) const;

@@ -44,7 +44,8 @@ public:
         instance is created until unloadPlugin has closed the editor and
         released the instance. A
         plugin whose file (or, from older markers, name) is on the exclude list
-        is refused, whichever way it was found.
+        as the list file is at this moment is refused, whichever way it was
+        found.
     */
     void loadPlugin (const juce::String& pluginPath, const juce::String& pluginName, bool lookUpByName,
                      std::function<void (bool success, const juce::String& error)> onLoaded);

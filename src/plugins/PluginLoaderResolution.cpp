@@ -2,6 +2,8 @@
 
 #include "AudioUnitLookup.h"
 
+#include <utility>
+
 namespace
 {
 /** The name matching rule of the by-name lookup and of the choice inside a
@@ -71,6 +73,16 @@ void PluginLoader::loadPlugin (const juce::String& pluginPath, const juce::Strin
 {
     runStartupSteps();
     unloadPlugin();
+
+    // The list as it is now, not as it was when this loader started: since
+    // then another process may have excluded the plugin (a worker started
+    // ahead of its favorite, a plugin found again by name). Read quietly: the
+    // count was logged when the run began.
+    {
+        const auto keptLog = std::exchange (logCallback, nullptr);
+        excludeList.load();
+        logCallback = keptLog;
+    }
 
     // Held from the moment plugin code can run (the examination of a file, or
     // the creation of the instance); kept with the instance on success.

@@ -1,87 +1,35 @@
 #include "PluginWatchdog.h"
-#include "WorkerPlatform.h"
 
-#include <cstdio>
-#include <cstdlib>
-
-namespace
+PluginWatchdog::PluginWatchdog (RunTiming::StepLimits limitsToUse)
+    : limits (limitsToUse)
 {
-juce::String describeHang (const juce::String& pluginName, const juce::String& pluginFile, const juce::String& step,
-                           std::chrono::seconds limit)
-{
-    const auto name = pluginName.isNotEmpty() ? pluginName : juce::String ("A plugin");
-    const auto file = pluginFile.isNotEmpty() ? pluginFile : juce::String ("file not known yet");
-
-    return "ERROR: " + name + " (" + file + ") did not respond for " + juce::String ((int) limit.count())
-           + " seconds while " + step + "; ending so that the next start excludes it";
-}
-} // namespace
-
-PluginWatchdog::PluginWatchdog (std::chrono::seconds limitToUse, std::FILE* outputToUse, LineFormat formatToUse)
-    : limit (limitToUse)
-    , output (outputToUse)
-    , format (std::move (formatToUse))
-{
-    thread = std::thread ([this] { watch(); });
 }
 
-PluginWatchdog::~PluginWatchdog()
+void PluginWatchdog::stepStarted (const juce::String& stepToWatch, Clock::time_point now)
 {
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        quitting = true;
-        armed = false;
-    }
-
-    changed.notify_one();
-    thread.join();
+    step = stepToWatch;
+    stepStart = now;
 }
 
-void PluginWatchdog::arm (const juce::String& pluginName, const juce::String& pluginFile, const juce::String& step)
+void PluginWatchdog::stepEnded()
 {
-    // Made here, so that the thread has nothing to build when it fires.
-    const auto description = describeHang (pluginName, pluginFile, step, limit);
-    auto line = format ? format (description) : (description + "\n").toStdString();
-
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        hangLine = std::move (line);
-        deadline = Clock::now() + limit;
-        armed = true;
-    }
-
-    changed.notify_one();
+    step = {};
 }
 
-void PluginWatchdog::disarm()
+std::optional<juce::String> PluginWatchdog::check (Clock::time_point now)
 {
-    // No wake-up: the thread finds the step disarmed when it wakes at the deadline.
-    const std::lock_guard<std::mutex> guard (lock);
-    armed = false;
-}
+    const auto paused = lastCheck.has_value() && now - *lastCheck > pauseThreshold;
+    lastCheck = now;
 
-void PluginWatchdog::watch()
-{
-    std::unique_lock<std::mutex> guard (lock);
+    if (step.isEmpty())
+        return std::nullopt;
 
-    while (! quitting)
-    {
-        if (! armed)
-        {
-            changed.wait (guard);
-            continue;
-        }
+    // The plugin had no chance to answer while nothing ran.
+    if (paused)
+        stepStart = now;
 
-        if (Clock::now() < deadline)
-        {
-            changed.wait_until (guard, deadline);
-            continue;
-        }
+    if (now - stepStart > limits.forStep (step))
+        return step;
 
-        // Still holding the lock: the step cannot be disarmed meanwhile, and
-        // nothing of the process is torn down before it ends.
-        std::fputs (hangLine.c_str(), output);
-        std::fflush (output);
-        WorkerPlatform::endProcessNow (EXIT_FAILURE);
-    }
+    return std::nullopt;
 }

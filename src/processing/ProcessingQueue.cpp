@@ -15,15 +15,12 @@ juce::String getPresetDisplayName (const juce::String& presetFile)
     return juce::File (presetFile).getFileNameWithoutExtension();
 }
 
-// How much longer than a step's limit the queue waits for a silent worker
-// before it ends it: the worker's own watchdog speaks first when it can.
-constexpr int silenceGraceSeconds = 5;
-
+// How often the queue looks at its worker's watchdog.
 constexpr int workerCheckIntervalMs = 250;
 } // namespace
 
-ProcessingQueue::ProcessingQueue (std::chrono::seconds responseLimit)
-    : pluginResponseLimit (responseLimit)
+ProcessingQueue::ProcessingQueue (RunTiming::StepLimits stepLimitsToUse)
+    : stepLimits (stepLimitsToUse)
 {
 }
 
@@ -89,6 +86,7 @@ void ProcessingQueue::start (std::vector<FavoriteEntry> entriesToProcess, Favori
     succeeded = 0;
     failed = 0;
     unsavedDocuments.clear();
+    thumbnailsGivenOut.clear();
     ++runId;
 
     if (entries.empty())
@@ -214,7 +212,24 @@ void ProcessingQueue::processNext()
     if (currentEntry->imagePath.isNotEmpty())
         startWorker (juce::File (currentEntry->imagePath), true);
     else
-        startWorker (makeThumbnailFile (currentPreset.presetName), false);
+        startWorker (makeThumbnailFile (currentPreset.presetName,
+                                        [this] (const juce::File& file) { return isThumbnailPathTaken (file); }),
+                     false);
+}
+
+bool ProcessingQueue::isThumbnailPathTaken (const juce::File& file) const
+{
+    // Compared as files: without regard to case where the file system ignores it.
+    if (thumbnailsGivenOut.contains (file))
+        return true;
+
+    for (const auto* document : { fxDocument, instrumentDocument })
+        if (document != nullptr)
+            for (const auto& path : document->getImagePaths())
+                if (juce::File::isAbsolutePath (path) && juce::File (path) == file)
+                    return true;
+
+    return false;
 }
 
 ProcessingQueue::WorkerSlot ProcessingQueue::makeWorker()
@@ -224,7 +239,7 @@ ProcessingQueue::WorkerSlot ProcessingQueue::makeWorker()
     // Only the current favorite's worker is heard; a spare that ends before it
     // is given a favorite is dropped.
     auto made = std::make_unique<WorkerProcess> (
-        HostDataFolder::get(), (int) pluginResponseLimit.count(),
+        HostDataFolder::get(),
         [this, number] (const Report& report)
         {
             if (number == worker.number)
@@ -256,12 +271,12 @@ void ProcessingQueue::startWorker (const juce::File& thumbnailFile, bool regener
     if (getAreasToKeepClear)
         job.keepClear = getAreasToKeepClear();
 
-    workerState = {};
-    workerState.pluginName = currentPreset.pluginName;
-    workerState.pluginFile = currentPreset.pluginPath;
-    workerState.lastHeard = juce::Time::getCurrentTime();
+    workerState = std::make_unique<WorkerState> (stepLimits);
+    workerState->pluginName = currentPreset.pluginName;
+    workerState->pluginFile = currentPreset.pluginPath;
     workerThumbnail = thumbnailFile;
     workerThumbnailExisted = thumbnailFile.exists();
+    thumbnailsGivenOut.add (thumbnailFile);
 
     WorkerPlatform::allowWorkersToComeToTheFront();
 
@@ -286,25 +301,22 @@ void ProcessingQueue::startWorker (const juce::File& thumbnailFile, bool regener
 
 void ProcessingQueue::handleReport (const Report& report)
 {
-    workerState.lastHeard = juce::Time::getCurrentTime();
-
     switch (report.kind)
     {
+        case Report::Kind::started:
+            break;
         case Report::Kind::log:
             log (report.text);
             break;
         case Report::Kind::plugin:
-            workerState.pluginName = report.text;
-            workerState.pluginFile = report.file;
+            workerState->pluginName = report.text;
+            workerState->pluginFile = report.file;
             break;
         case Report::Kind::step:
-            workerState.step = report.text;
+            workerState->watchdog.stepStarted (report.text);
             break;
         case Report::Kind::stepDone:
-            workerState.step = {};
-            break;
-        case Report::Kind::hang:
-            workerState.hung = true;
+            workerState->watchdog.stepEnded();
             break;
         case Report::Kind::succeeded:
         case Report::Kind::failed:
@@ -337,16 +349,14 @@ void ProcessingQueue::timerCallback()
         return;
     }
 
-    if (phase != Phase::waitingForResult || worker.process == nullptr)
+    if (phase != Phase::waitingForResult || worker.process == nullptr || workerState->hungStep.isNotEmpty())
         return;
 
-    // A worker whose watchdog could not end it (stuck where no thread runs)
-    // is ended from here; it then counts as hung in the step it was in.
-    const auto silence = juce::Time::getCurrentTime() - workerState.lastHeard;
-
-    if (silence.inSeconds() > (double) (pluginResponseLimit.count() + silenceGraceSeconds))
+    // A plugin that has stopped responding has its worker ended; the worker's
+    // end then fails the favorite and excludes the plugin.
+    if (const auto hungStep = workerState->watchdog.check())
     {
-        workerState.hung = true;
+        workerState->hungStep = *hungStep;
         worker.process->kill();
     }
 }
@@ -358,10 +368,10 @@ juce::String ProcessingQueue::excludeFailedPlugin (const juce::String& reason)
     auto entry = excludeList.takeCrashMarkerEntry();
 
     if (entry.isEmpty())
-        entry = workerState.pluginFile;
+        entry = workerState->pluginFile;
 
     if (entry.isNotEmpty())
-        excludeList.add (entry, workerState.pluginName, reason);
+        excludeList.add (entry, workerState->pluginName, reason);
 
     return entry;
 }
@@ -373,15 +383,16 @@ void ProcessingQueue::handleWorkerEnded()
 
     stopTimer();
 
-    // Its output has closed; one that a crash left half-alive is ended now.
-    worker.process->waitForEnd (1000);
+    // The process has ended, and so has everything it started.
     worker = {};
 
     const auto markerLeft = HostDataFolder::getCrashMarkerFile().existsAsFile();
 
     getPartialThumbnailFile (workerThumbnail).deleteFile();
 
-    if (! workerState.hung && ! markerLeft)
+    const auto hung = workerState->hungStep.isNotEmpty();
+
+    if (! hung && ! markerLeft)
     {
         // No plugin code was running: nothing to exclude.
         log ("ERROR: The worker process ended without a result");
@@ -389,13 +400,16 @@ void ProcessingQueue::handleWorkerEnded()
         return;
     }
 
-    const auto step = workerState.step.isNotEmpty() ? workerState.step : juce::String ("running");
-    const auto what =
-        workerState.hung ? "did not respond for " + juce::String ((int) pluginResponseLimit.count()) + " seconds while "
-                         : juce::String ("crashed while ");
+    const auto& runningStep = workerState->watchdog.getStep();
+    const auto step = hung                        ? workerState->hungStep
+                      : runningStep.isNotEmpty() ? runningStep
+                                                  : juce::String ("running");
+    const auto what = hung ? "did not respond for "
+                                 + juce::String ((int) workerState->watchdog.getLimit (step).count()) + " seconds while "
+                           : juce::String ("crashed while ");
     const auto file = excludeFailedPlugin (what + step);
 
-    const auto reason = workerState.pluginName + " (" + file + ") " + what + step + "; added to the exclude list";
+    const auto reason = workerState->pluginName + " (" + file + ") " + what + step + "; added to the exclude list";
     log ("ERROR: " + reason);
     finishCurrent (false, reason, {});
 }
@@ -426,6 +440,11 @@ void ProcessingQueue::finishCurrent (bool success, const juce::String& errorMess
                 result.success = false;
                 result.errorMessage = recorded.getErrorMessage();
                 result.thumbnailPath = {};
+
+                // A new file that no favorite names goes; one that the
+                // favorite named already stays where the host looks for it.
+                if (currentEntry->imagePath.isEmpty())
+                    juce::File (thumbnailPath).deleteFile();
             }
 
             break;
@@ -433,9 +452,17 @@ void ProcessingQueue::finishCurrent (bool success, const juce::String& errorMess
     }
 
     if (result.success)
+    {
         ++succeeded;
+
+        // It ran to the end: an earlier end of the tool while it ran was not its doing.
+        if (workerState != nullptr && workerState->pluginFile.isNotEmpty())
+            excludeList.clearSuspect (workerState->pluginFile);
+    }
     else
+    {
         ++failed;
+    }
 
     const auto run = runId;
 

@@ -4,6 +4,7 @@
 #include "plugins/ExcludeList.h"
 #include "plugins/PluginCache.h"
 #include "plugins/PresetInfo.h"
+#include "processing/PluginWatchdog.h"
 #include "processing/RunTiming.h"
 #include "processing/WorkerProcess.h"
 
@@ -47,11 +48,10 @@ public:
     /** The window that shows a plugin's editor in the worker process (PluginEditorWindow.h). */
     class PluginEditorWindow;
 
-    /** responseLimit: how long each step of a plugin's code may take before its
-        worker is taken to have hung (RunTiming::pluginResponseLimitSeconds in the tool).
+    /** stepLimits: how long each step of a plugin's code may take before its
+        worker is taken to have hung (PluginWatchdog); tests shorten them.
     */
-    explicit ProcessingQueue (
-        std::chrono::seconds responseLimit = std::chrono::seconds (RunTiming::pluginResponseLimitSeconds));
+    explicit ProcessingQueue (RunTiming::StepLimits stepLimits = {});
     ~ProcessingQueue() override;
 
     /** Reads the plugin cache and the exclude list, and turns a crash marker
@@ -132,10 +132,14 @@ private:
     /** What the current favorite's worker has said. */
     struct WorkerState
     {
+        explicit WorkerState (RunTiming::StepLimits limits)
+            : watchdog (limits)
+        {
+        }
+
         juce::String pluginName, pluginFile; // as far as the worker knew them
-        juce::String step;                   // the plugin's code that runs, or empty
-        bool hung = false;                   // a step did not return in time
-        juce::Time lastHeard;
+        juce::String hungStep;               // the step that did not return in time, or empty
+        PluginWatchdog watchdog;             // knows the step that runs
     };
 
     /** A worker process and the number that its callbacks carry, so that they
@@ -156,12 +160,13 @@ private:
     void timerCallback() override;
     void endWorker();
     juce::String excludeFailedPlugin (const juce::String& reason);
+    bool isThumbnailPathTaken (const juce::File& file) const;
     void finishCurrent (bool success, const juce::String& errorMessage, const juce::String& thumbnailPath);
     void complete();
     juce::Result saveDocument (FavoritesDocument& document, const juce::String& imagePath = {});
     void log (const juce::String& line);
 
-    const std::chrono::seconds pluginResponseLimit;
+    const RunTiming::StepLimits stepLimits;
 
     std::vector<FavoriteEntry> entries;
     FavoritesDocument* fxDocument = nullptr;
@@ -183,9 +188,10 @@ private:
     // no time; and the one that has reported its favorite and is quitting.
     WorkerSlot worker, spareWorker, retiringWorker;
     int lastWorkerNumber = 0;
-    WorkerState workerState;
+    std::unique_ptr<WorkerState> workerState;
     juce::File workerThumbnail; // the file the worker was asked to write
     bool workerThumbnailExisted = false;
+    juce::Array<juce::File> thumbnailsGivenOut; // in this run, so that no two favorites share one
 
     // Every start and stop begins a new run, so that finishing a favorite
     // notices a run that its onResult stopped or restarted.

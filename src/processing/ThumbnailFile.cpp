@@ -10,12 +10,12 @@ juce::String makeSafeFileName (const juce::String& name)
 }
 } // namespace
 
-juce::File makeThumbnailFile (const juce::String& presetName)
+juce::File makeThumbnailFile (const juce::String& presetName, const std::function<bool (const juce::File&)>& isTaken)
 {
     const auto folder = HostDataFolder::getThumbnailFolder();
     auto candidate = folder.getChildFile (makeSafeFileName (presetName) + ".jpg");
 
-    for (int n = 1; candidate.existsAsFile(); ++n)
+    for (int n = 1; candidate.existsAsFile() || (isTaken && isTaken (candidate)); ++n)
         candidate = folder.getChildFile (makeSafeFileName (presetName + "_" + juce::String (n)) + ".jpg");
 
     return candidate;

@@ -2,12 +2,16 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <functional>
+
 /** A free file name for a new thumbnail of the named preset in the host data
     folder's thumbnail folder (which is not created here):
     the name with \ / : * ? " < > | replaced by "_", then ".jpg"; when that file
-    exists, the first of name_1.jpg, name_2.jpg ... that does not.
+    exists or isTaken says so (a favorite names it already, or it was given to
+    another favorite), the first of name_1.jpg, name_2.jpg ... that is free.
 */
-juce::File makeThumbnailFile (const juce::String& presetName);
+juce::File makeThumbnailFile (const juce::String& presetName,
+                              const std::function<bool (const juce::File&)>& isTaken = {});
 
 /** Writes the image as a JPEG of quality 0.85, creating missing folders above the
     target. An existing file is replaced, never appended to.

@@ -9,8 +9,6 @@
 #include "WindowCoverage.h"
 #include "WorkerPlatform.h"
 
-#include <cstdio>
-
 using Report = WorkerProtocol::Report;
 
 namespace
@@ -19,14 +17,9 @@ namespace
 constexpr int jobPollIntervalMs = 10;
 } // namespace
 
-ThumbnailWorker::ThumbnailWorker (int responseLimitSeconds, ReportCallback reportToUse,
-                                  std::function<void()> onFinishedToUse)
+ThumbnailWorker::ThumbnailWorker (ReportCallback reportToUse, std::function<void()> onFinishedToUse)
     : report (std::move (reportToUse))
     , onFinished (std::move (onFinishedToUse))
-    , watchdog (std::chrono::seconds (responseLimitSeconds), stdout,
-                [] (const juce::String& line) {
-                    return WorkerProtocol::encode ({ Report::Kind::hang, line, {} });
-                })
 {
     // The main process showed the start-up lines of the cache and the exclude
     // list when it started; a worker reads them quietly, then reports.
@@ -40,15 +33,6 @@ ThumbnailWorker::~ThumbnailWorker()
     release();
 }
 
-void ThumbnailWorker::writeToStandardOutput (const Report& reportToWrite)
-{
-    // One write of the whole line, flushed at once: the main process reads
-    // the lines as they come, and a crash right after loses none of them.
-    const auto line = WorkerProtocol::encode (reportToWrite);
-    std::fwrite (line.data(), 1, line.size(), stdout);
-    std::fflush (stdout);
-}
-
 void ThumbnailWorker::log (const juce::String& line)
 {
     report ({ Report::Kind::log, line, {} });
@@ -57,12 +41,10 @@ void ThumbnailWorker::log (const juce::String& line)
 void ThumbnailWorker::beginStep (const juce::String& step)
 {
     report ({ Report::Kind::step, step, {} });
-    watchdog.arm (pluginName, pluginFile, step);
 }
 
 void ThumbnailWorker::endStep()
 {
-    watchdog.disarm();
     report ({ Report::Kind::stepDone, {}, {} });
 }
 
@@ -89,7 +71,7 @@ void ThumbnailWorker::load()
     report ({ Report::Kind::plugin, pluginName, pluginFile });
 
     // Resolving the plugin runs its code too (a scan of its file examines it).
-    beginStep ("loading");
+    beginStep (WorkerProtocol::Steps::loading);
 
     bool loaded = false;
     juce::String error;
@@ -119,7 +101,7 @@ void ThumbnailWorker::load()
 
     if (auto* instance = pluginLoader.pluginInstance.get(); instance != nullptr && preset.stateData.getSize() > 0)
     {
-        beginStep ("restoring its state");
+        beginStep (WorkerProtocol::Steps::restoringState);
         instance->setStateInformation (preset.stateData.getData(), (int) preset.stateData.getSize());
         endStep();
     }
@@ -130,7 +112,7 @@ void ThumbnailWorker::load()
 void ThumbnailWorker::showEditor()
 {
     // From the editor's creation until its window is shown, the plugin's code runs.
-    beginStep ("opening its editor");
+    beginStep (WorkerProtocol::Steps::openingEditor);
 
     auto* instance = pluginLoader.pluginInstance.get();
     auto* newEditor = instance != nullptr ? instance->createEditorIfNeeded() : nullptr;
@@ -166,9 +148,9 @@ void ThumbnailWorker::showEditor()
     editor->repaint();
     endStep();
 
-    // Not watched here (the main process gives the whole wait its limit), but
-    // named, so that a crash while the editor paints says so.
-    report ({ Report::Kind::step, "rendering its editor", {} });
+    // Told again at every tick: a plugin that stops the message thread while
+    // its editor renders stops these reports.
+    beginStep (WorkerProtocol::Steps::rendering);
     renderTicks = 0;
     startTimer (RunTiming::renderTickIntervalMs);
 }
@@ -200,6 +182,7 @@ void ThumbnailWorker::timerCallback()
     }
 
     ++renderTicks;
+    beginStep (WorkerProtocol::Steps::rendering);
 
     if (renderTicks == RunTiming::editorSettleTicks && WorkerPlatform::showsEditorsAgainOnceSettled())
         editorWindow->showAgain (job.keepClear);
@@ -266,7 +249,7 @@ void ThumbnailWorker::tryCapture()
         return;
     }
 
-    beginStep ("being captured");
+    beginStep (WorkerProtocol::Steps::beingCaptured);
     const auto capture = captureWindowImage (editorWindow.get());
     endStep();
 
@@ -327,7 +310,7 @@ void ThumbnailWorker::release()
     const auto pluginCodeRuns = editorWindow != nullptr || pluginLoader.pluginInstance != nullptr;
 
     if (pluginCodeRuns)
-        beginStep ("being released");
+        beginStep (WorkerProtocol::Steps::beingReleased);
 
     editorWindow.reset();
     editor = nullptr;

@@ -2,7 +2,6 @@
 
 #include "plugins/PluginLoader.h"
 #include "plugins/PresetInfo.h"
-#include "processing/PluginWatchdog.h"
 #include "processing/ProcessingQueue.h"
 #include "processing/WorkerProtocol.h"
 
@@ -18,11 +17,12 @@
     within RunTiming's limits; otherwise the favorite fails with the reason.
 
     Everything it has to say goes to report, on the message thread: log lines,
-    the plugin and each step in which the plugin's code runs, and last the
-    outcome. onFinished is called once, after the outcome, when the plugin has
-    been released. Each step of plugin code is watched: a step that does not
-    return within the limit given at construction makes the watchdog write a hang report to
-    standard output and end the process, leaving the crash marker.
+    the plugin and each step in which the plugin's code runs (during the render
+    wait again at every tick, which tells the main process that the plugin
+    still lets the worker run), and last the outcome. onFinished is called
+    once, after the outcome, when the plugin has been released. The main
+    process watches the steps and ends a worker whose plugin stops responding
+    (PluginWatchdog); the crash marker then stays.
 
     Message thread only. Destroying it ends the work: the window closes and the
     plugin is released.
@@ -32,10 +32,8 @@ class ThumbnailWorker final : private juce::Timer
 public:
     using ReportCallback = std::function<void (const WorkerProtocol::Report& report)>;
 
-    /** Reads the plugin cache and the exclude list, ready for a job; each step
-        of plugin code gets responseLimitSeconds.
-    */
-    ThumbnailWorker (int responseLimitSeconds, ReportCallback reportToUse, std::function<void()> onFinishedToUse);
+    /** Reads the plugin cache, ready for a job. */
+    ThumbnailWorker (ReportCallback reportToUse, std::function<void()> onFinishedToUse);
     ~ThumbnailWorker() override;
 
     /** Starts the job; everything after this is reported through the
@@ -48,9 +46,6 @@ public:
         does not describe a job fails at once.
     */
     void startWhenJobArrives (const juce::File& jobFileToWatch);
-
-    /** Writes a report line to standard output at once, as a worker process reports. */
-    static void writeToStandardOutput (const WorkerProtocol::Report& report);
 
 private:
     void load();
@@ -71,8 +66,6 @@ private:
     const ReportCallback report;
     const std::function<void()> onFinished;
 
-    // Declared before the loader, so that it watches until the plugin is gone.
-    PluginWatchdog watchdog;
     juce::String pluginName, pluginFile;
 
     PluginLoader pluginLoader;

@@ -10,6 +10,27 @@ LONG WINAPI endOnUnhandledException (EXCEPTION_POINTERS*)
 {
     WorkerPlatform::endProcessNow (3);
 }
+
+/** Puts this process into a job object that ends every process in it once
+    its last handle closes: the handle is this process's own, so the processes
+    that a plugin starts end when the worker ends, however it ends.
+*/
+void joinJobThatEndsWithThisProcess()
+{
+    auto* job = CreateJobObjectW (nullptr, nullptr);
+
+    if (job == nullptr)
+        return;
+
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+
+    if (! SetInformationJobObject (job, JobObjectExtendedLimitInformation, &limits, sizeof (limits))
+        || ! AssignProcessToJobObject (job, GetCurrentProcess()))
+        CloseHandle (job);
+
+    // Otherwise the handle stays open for as long as the process lives.
+}
 } // namespace
 
 namespace WorkerPlatform
@@ -38,6 +59,8 @@ void prepareWorkerProcess (int mainProcessId)
     if (mainProcess == nullptr)
         endProcessNow (1);
 
+    joinJobThatEndsWithThisProcess();
+
     // Waits for the main process to end, for as long as the worker lives.
     std::thread (
         [mainProcess]
@@ -46,6 +69,25 @@ void prepareWorkerProcess (int mainProcessId)
             endProcessNow (1);
         })
         .detach();
+}
+
+void endProcessTree (int processId)
+{
+    // The worker's job object ends the processes it started when it ends.
+    if (auto* process = OpenProcess (PROCESS_TERMINATE, FALSE, (DWORD) processId))
+    {
+        TerminateProcess (process, 1);
+        CloseHandle (process);
+    }
+}
+
+juce::File makePrivateFolder()
+{
+    // The temporary folder on Windows is the user's own (in the user's
+    // profile), which other users cannot write to.
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile (".thumbnail-worker", {}, false);
+    return folder.createDirectory().wasOk() ? folder : juce::File();
 }
 
 void allowWorkersToComeToTheFront()

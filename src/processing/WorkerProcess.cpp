@@ -2,7 +2,7 @@
 
 #include "WorkerPlatform.h"
 
-#include <cstdio>
+#include <chrono>
 
 namespace
 {
@@ -11,6 +11,9 @@ juce::File& executableOverride()
     static juce::File file;
     return file;
 }
+
+// How long the reading thread waits when the report file has nothing new.
+constexpr auto reportPollInterval = std::chrono::milliseconds (20);
 } // namespace
 
 /** Where the reading thread delivers: the callbacks, on the message thread,
@@ -24,29 +27,31 @@ struct WorkerProcess::Receiver
     std::atomic<bool> alive{ true };
 };
 
-WorkerProcess::WorkerProcess (const juce::File& hostDataFolder, int responseLimitSeconds, ReportCallback onReportToUse,
+WorkerProcess::WorkerProcess (const juce::File& hostDataFolder, ReportCallback onReportToUse,
                               std::function<void()> onEndedToUse)
-    : jobFile (juce::File::createTempFile (".thumbnail-job"))
+    : channelFolder (WorkerPlatform::makePrivateFolder())
     , receiver (std::make_shared<Receiver>())
 {
     receiver->onReport = std::move (onReportToUse);
     receiver->onEnded = std::move (onEndedToUse);
 
+    if (channelFolder == juce::File())
+        return;
+
     WorkerProtocol::Launch launch;
     launch.hostDataFolder = hostDataFolder;
-    launch.jobFile = jobFile;
-    launch.responseLimitSeconds = responseLimitSeconds;
+    launch.channelFolder = channelFolder;
     launch.mainProcessId = WorkerPlatform::getCurrentProcessId();
 
     auto commandLine = WorkerProtocol::makeCommandLine (launch);
     commandLine.insert (0, getExecutable().getFullPathName());
 
-    // Standard error joins the output, so that a worker that writes much there
-    // never waits for a reader, and what it writes still reaches ours.
-    started = process.start (commandLine, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
+    // No stream wanted: what the worker and its plugin print goes nowhere, so
+    // nothing waits for a reader and nothing of it is taken for a report.
+    started = process.start (commandLine, 0);
 
     if (started)
-        reader = std::thread ([this] { readOutput(); });
+        reader = std::thread ([this] { readReports(); });
 }
 
 WorkerProcess::~WorkerProcess()
@@ -55,43 +60,45 @@ WorkerProcess::~WorkerProcess()
 
     if (started)
     {
-        if (! ended)
-            kill();
+        kill();
 
-        // The output closes when the worker has ended, which ends the reader.
+        {
+            // Reaped here, so that no ended worker lingers as a zombie.
+            const std::lock_guard<std::mutex> guard (processLock);
+            process.waitForProcessToFinish (2000);
+        }
+
+        stopReading = true;
         reader.join();
-        waitForEnd (1000);
     }
 
-    jobFile.deleteFile();
+    channelFolder.deleteRecursively();
 }
 
 bool WorkerProcess::assign (const WorkerProtocol::Job& job)
 {
-    return started && WorkerProtocol::writeJobFile (job, jobFile);
+    return started && WorkerProtocol::writeJobFile (job, WorkerProtocol::getJobFile (channelFolder));
 }
 
 void WorkerProcess::kill()
 {
-    if (started && ! ended)
-        process.kill();
-}
-
-void WorkerProcess::waitForEnd (int milliseconds)
-{
-    if (! started || ended)
+    if (! started)
         return;
 
-    if (! process.waitForProcessToFinish (milliseconds))
-    {
-        process.kill();
-        process.waitForProcessToFinish (milliseconds);
-    }
+    if (const auto id = processId.load(); id > 0)
+        WorkerPlatform::endProcessTree (id);
 
-    ended = true;
+    const std::lock_guard<std::mutex> guard (processLock);
+    process.kill();
 }
 
-void WorkerProcess::readOutput()
+bool WorkerProcess::isProcessRunning()
+{
+    const std::lock_guard<std::mutex> guard (processLock);
+    return process.isRunning();
+}
+
+void WorkerProcess::readReports()
 {
     const auto deliver = [target = receiver] (std::function<void (Receiver&)> call)
     {
@@ -103,35 +110,82 @@ void WorkerProcess::readOutput()
             });
     };
 
+    const auto reportFile = WorkerProtocol::getReportFile (channelFolder);
+    std::unique_ptr<juce::FileInputStream> stream;
     std::string line;
 
-    // One byte at a time: JUCE's read waits until it has all it asked for.
-    for (char c; process.readProcessOutput (&c, 1) == 1;)
+    // Reads what has been appended since the last call; false when nothing was.
+    const auto readNewReports = [&]
     {
-        if (c != '\n')
+        if (stream == nullptr)
         {
-            line += c;
-            continue;
+            if (! reportFile.existsAsFile())
+                return false;
+
+            stream = std::make_unique<juce::FileInputStream> (reportFile);
+
+            if (! stream->openedOk())
+            {
+                stream.reset();
+                return false;
+            }
         }
 
-        const auto text = juce::String::fromUTF8 (line.data(), (int) line.size());
-        line.clear();
+        char buffer[4096];
+        bool readAny = false;
 
-        if (auto report = WorkerProtocol::decode (text))
+        for (int count; (count = stream->read (buffer, (int) sizeof (buffer))) > 0;)
         {
-            deliver (
-                [report = *report] (Receiver& r)
+            readAny = true;
+
+            for (int i = 0; i < count; ++i)
+            {
+                if (buffer[i] != '\n')
                 {
-                    if (r.onReport)
-                        r.onReport (report);
-                });
+                    line += buffer[i];
+                    continue;
+                }
+
+                const auto text = juce::String::fromUTF8 (line.data(), (int) line.size());
+                line.clear();
+
+                if (auto report = WorkerProtocol::decode (text))
+                {
+                    if (report->kind == WorkerProtocol::Report::Kind::started)
+                        processId = report->text.getIntValue();
+
+                    deliver (
+                        [report = *report] (Receiver& r)
+                        {
+                            if (r.onReport)
+                                r.onReport (report);
+                        });
+                }
+            }
         }
-        else
+
+        return readAny;
+    };
+
+    // The worker's end is seen from the process itself; the reports that it
+    // wrote before it ended are all in the file by then.
+    while (! stopReading)
+    {
+        if (readNewReports())
+            continue;
+
+        if (! isProcessRunning())
         {
-            const auto passed = (text + "\n").toStdString();
-            std::fwrite (passed.data(), 1, passed.size(), stderr);
+            readNewReports();
+            break;
         }
+
+        std::this_thread::sleep_for (reportPollInterval);
     }
+
+    // Whatever the worker started goes with it.
+    if (const auto id = processId.load(); id > 0)
+        WorkerPlatform::endProcessTree (id);
 
     deliver (
         [] (Receiver& r)

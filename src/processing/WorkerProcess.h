@@ -7,18 +7,22 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 /** One worker process of the tool, started when this object is made and ended
     at the latest when it is destroyed. It starts ready for a favorite and
     waits for its job (assign), so that it can be started ahead of it.
 
-    The worker's standard output is read on a thread of this object's own;
-    each report line reaches onReport on the message thread, in order, and
-    after the last one onEnded is called once, when the worker has closed its
-    output (it has ended, or is about to). Output that is not a report goes to
-    this process's standard error as it is. Nothing is called after the object
-    is destroyed.
+    The worker and this object talk through a channel folder that only this
+    user can write to (WorkerPlatform::makePrivateFolder): the job goes there,
+    and the worker's reports come back in a file there, which a thread of this
+    object's own reads as it grows. Each report reaches onReport on the message
+    thread, in order; once the worker process itself has ended (whatever its
+    output or the processes it started still do), the last reports are read and
+    onEnded is called once, and every process the worker started is ended too.
+    The worker's standard output and error go nowhere. Nothing is called after
+    the object is destroyed.
 
     Created, used and destroyed on the message thread.
 */
@@ -27,19 +31,17 @@ class WorkerProcess final
 public:
     using ReportCallback = std::function<void (const WorkerProtocol::Report& report)>;
 
-    /** Starts getExecutable() as a worker for the host data folder, with a job
-        file of its own in the temporary folder. When the start fails,
-        hasStarted() is false and no callback is ever called.
+    /** Starts getExecutable() as a worker for the host data folder. When the
+        start fails, hasStarted() is false and no callback is ever called.
     */
-    WorkerProcess (const juce::File& hostDataFolder, int responseLimitSeconds, ReportCallback onReportToUse,
-                   std::function<void()> onEndedToUse);
+    WorkerProcess (const juce::File& hostDataFolder, ReportCallback onReportToUse, std::function<void()> onEndedToUse);
 
-    /** Ends the worker at once if it still runs, and waits for it; its job
-        file goes.
+    /** Ends the worker and what it started at once if it still runs, and
+        waits for it; its channel folder goes.
     */
     ~WorkerProcess();
 
-    /** Hands the worker its favorite. False when the job file could not be written. */
+    /** Hands the worker its favorite. False when the job could not be written. */
     bool assign (const WorkerProtocol::Job& job);
 
     bool hasStarted() const noexcept
@@ -47,13 +49,8 @@ public:
         return started;
     }
 
-    /** Ends the worker at once (by its process id); onEnded follows. */
+    /** Ends the worker and every process it started, at once; onEnded follows. */
     void kill();
-
-    /** Waits up to the given time for the worker to end, then ends it. Called
-        once its output has closed, so that no worker is left half-alive.
-    */
-    void waitForEnd (int milliseconds);
 
     /** The program started as a worker: this executable, unless overridden. */
     static juce::File getExecutable();
@@ -74,15 +71,18 @@ public:
     };
 
 private:
-    void readOutput();
+    void readReports();
+    bool isProcessRunning();
 
     struct Receiver;
 
-    const juce::File jobFile;
+    const juce::File channelFolder;
     juce::ChildProcess process;
+    std::mutex processLock; // the reading thread asks whether it runs, the message thread ends it
+    std::atomic<int> processId{ 0 };
+    std::atomic<bool> stopReading{ false };
     std::shared_ptr<Receiver> receiver;
     bool started = false;
-    bool ended = false;
     std::thread reader;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WorkerProcess)

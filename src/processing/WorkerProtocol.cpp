@@ -2,14 +2,14 @@
 
 namespace
 {
-// Every report line starts with this, so that other output of the worker
-// (libraries that print, sanitizer reports) is never taken for one.
+// Every report line starts with this, so that a line that something else
+// wrote into the report file is never taken for one.
 const juce::String reportPrefix ("@thumbnail-worker@ ");
 
 const std::pair<WorkerProtocol::Report::Kind, const char*> kindNames[] = {
-    { WorkerProtocol::Report::Kind::log, "log" },       { WorkerProtocol::Report::Kind::plugin, "plugin" },
-    { WorkerProtocol::Report::Kind::step, "step" },     { WorkerProtocol::Report::Kind::stepDone, "step-done" },
-    { WorkerProtocol::Report::Kind::hang, "hang" },     { WorkerProtocol::Report::Kind::succeeded, "succeeded" },
+    { WorkerProtocol::Report::Kind::started, "started" },    { WorkerProtocol::Report::Kind::log, "log" },
+    { WorkerProtocol::Report::Kind::plugin, "plugin" },      { WorkerProtocol::Report::Kind::step, "step" },
+    { WorkerProtocol::Report::Kind::stepDone, "step-done" }, { WorkerProtocol::Report::Kind::succeeded, "succeeded" },
     { WorkerProtocol::Report::Kind::failed, "failed" },
 };
 
@@ -89,8 +89,18 @@ namespace WorkerProtocol
 {
 juce::StringArray makeCommandLine (const Launch& launch)
 {
-    return { commandLineToken, launch.hostDataFolder.getFullPathName(), launch.jobFile.getFullPathName(),
-             juce::String (launch.responseLimitSeconds), juce::String (launch.mainProcessId) };
+    return { commandLineToken, launch.hostDataFolder.getFullPathName(), launch.channelFolder.getFullPathName(),
+             juce::String (launch.mainProcessId) };
+}
+
+juce::File getJobFile (const juce::File& channelFolder)
+{
+    return channelFolder.getChildFile ("job");
+}
+
+juce::File getReportFile (const juce::File& channelFolder)
+{
+    return channelFolder.getChildFile ("reports");
 }
 
 bool isWorkerCommandLine (const juce::StringArray& arguments)
@@ -100,20 +110,19 @@ bool isWorkerCommandLine (const juce::StringArray& arguments)
 
 std::optional<Launch> parseCommandLine (const juce::StringArray& arguments)
 {
-    if (arguments.size() != 5 || ! isWorkerCommandLine (arguments))
+    if (arguments.size() != 4 || ! isWorkerCommandLine (arguments))
         return std::nullopt;
 
     const auto hostDataFolder = parseAbsolutePath (arguments[1]);
-    const auto jobFile = parseAbsolutePath (arguments[2]);
+    const auto channelFolder = parseAbsolutePath (arguments[2]);
 
-    if (! hostDataFolder || ! jobFile || ! isNumber (arguments[3]) || ! isNumber (arguments[4]))
+    if (! hostDataFolder || ! channelFolder || ! isNumber (arguments[3]))
         return std::nullopt;
 
     Launch launch;
     launch.hostDataFolder = *hostDataFolder;
-    launch.jobFile = *jobFile;
-    launch.responseLimitSeconds = juce::jmax (1, arguments[3].getIntValue());
-    launch.mainProcessId = arguments[4].getIntValue();
+    launch.channelFolder = *channelFolder;
+    launch.mainProcessId = arguments[3].getIntValue();
     return launch;
 }
 
@@ -194,5 +203,19 @@ std::optional<Report> decode (const juce::String& line)
     }
 
     return std::nullopt;
+}
+ReportWriter::ReportWriter (const juce::File& channelFolder)
+    // No buffer: every write reaches the file at once.
+    : stream (getReportFile (channelFolder), 0)
+{
+}
+
+void ReportWriter::write (const Report& report)
+{
+    if (! stream.openedOk())
+        return;
+
+    const auto line = encode (report);
+    stream.write (line.data(), line.size());
 }
 } // namespace WorkerProtocol

@@ -6,12 +6,17 @@
 #include <string>
 
 /** How the tool's main process and a worker process talk: the worker's command
-    line, and the report lines the worker writes to its standard output.
+    line, its job and the report lines it writes.
 
     A worker makes one favorite's thumbnail: it loads the plugin, restores the
     preset's state, shows the editor, lets it render, captures it and writes the
     thumbnail file. The main process starts it with the command line below
-    (never typed by a user) and reads its report, line by line, as it comes.
+    (never typed by a user) and a channel folder that only this user can write
+    to (WorkerPlatform::makePrivateFolder): the main process puts the job there,
+    and the worker appends its reports to a file there, which the main process
+    reads as it grows. The worker's standard output and error are not read: what
+    a plugin prints never reaches a report, and a process that a plugin leaves
+    behind holding them open holds up nothing.
 */
 namespace WorkerProtocol
 {
@@ -21,11 +26,29 @@ inline constexpr const char* commandLineToken = "--thumbnail-worker";
 /** How a worker is started: the same for every favorite of a run. */
 struct Launch
 {
-    juce::File hostDataFolder;     // the folder whose cache, exclude list and crash marker it uses
-    juce::File jobFile;            // where its job will appear (see writeJobFile)
-    int responseLimitSeconds = 30; // each step of plugin code must return within this
-    int mainProcessId = 0;         // the worker ends when this process ends
+    juce::File hostDataFolder; // the folder whose cache, exclude list and crash marker it uses
+    juce::File channelFolder;  // where its job appears and its reports go
+    int mainProcessId = 0;     // the worker ends when this process ends
 };
+
+/** The file in a channel folder where the job appears (see writeJobFile). */
+juce::File getJobFile (const juce::File& channelFolder);
+
+/** The file in a channel folder to which the worker appends its report lines. */
+juce::File getReportFile (const juce::File& channelFolder);
+
+/** What the plugin's code does in each step that the main process watches;
+    RunTiming::getResponseLimit gives each its limit.
+*/
+namespace Steps
+{
+inline constexpr const char* loading = "loading";
+inline constexpr const char* restoringState = "restoring its state";
+inline constexpr const char* openingEditor = "opening its editor";
+inline constexpr const char* rendering = "rendering its editor";
+inline constexpr const char* beingCaptured = "being captured";
+inline constexpr const char* beingReleased = "being released";
+} // namespace Steps
 
 /** One favorite's work, handed to a started worker through its job file: a
     worker starts ahead of its favorite, so that its own start costs the run
@@ -66,11 +89,12 @@ struct Report
 {
     enum class Kind
     {
+        started,   // the worker runs: text is its process id
         log,       // a line for the main window's log
         plugin,    // the plugin being worked on: text is its name, file its file or identifier
-        step,      // the plugin's code is about to run: text is what it does ("loading" ...)
+        step,      // the plugin's code is about to run, or still runs and the worker is alive:
+                   // text is what it does (Steps); its time starts with each such report
         stepDone,  // that code has returned
-        hang,      // a step did not return in time; the worker ends at once
         succeeded, // the thumbnail was written: text is its path
         failed     // the favorite failed: text is the reason
     };
@@ -85,8 +109,30 @@ struct Report
 */
 std::string encode (const Report& report);
 
-/** The report that a line (without its newline) holds, or nothing for any
-    other output of the worker, such as what its libraries print.
+/** The report that a line (without its newline) holds, or nothing for a line
+    that is not a report.
 */
 std::optional<Report> decode (const juce::String& line);
+
+/** The worker's end of the report channel: appends each report to the channel
+    folder's report file with one write, at once, so that a crash right after
+    loses none of them.
+*/
+class ReportWriter final
+{
+public:
+    explicit ReportWriter (const juce::File& channelFolder);
+
+    bool openedOk() const
+    {
+        return stream.openedOk();
+    }
+
+    void write (const Report& report);
+
+private:
+    juce::FileOutputStream stream;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReportWriter)
+};
 } // namespace WorkerProtocol

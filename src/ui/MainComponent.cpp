@@ -4,6 +4,8 @@
 
 #include <BinaryData.h>
 
+#include <algorithm>
+
 namespace
 {
 /** Loads one favorites document of the scan, adds the log lines it gives to
@@ -136,7 +138,19 @@ void MainComponent::showResult (const ProcessingQueue::ProcessingResult& result)
 
 void MainComponent::endRun()
 {
+    // What the run made comes off the list, so that Generate never makes a
+    // favorite twice; what failed or was not reached stays.
+    presetsNeedingThumbnails.erase (std::remove_if (presetsNeedingThumbnails.begin(), presetsNeedingThumbnails.end(),
+                                                    [this] (const FavoriteEntry& entry)
+                                                    {
+                                                        const auto& document =
+                                                            fxFavorites.owns (entry) ? fxFavorites : instFavorites;
+                                                        return ! document.stillNeedsThumbnail (entry);
+                                                    }),
+                                    presetsNeedingThumbnails.end());
+
     scanButton.setEnabled (true);
+    generateButton.setEnabled (! presetsNeedingThumbnails.empty());
     stopButton.setEnabled (false);
     showResultsButton.setEnabled (! runResults.empty());
 }
@@ -319,8 +333,11 @@ void MainComponent::connectProcessingQueue()
                 if (unsaved.isNotEmpty())
                     safeThis->appendLog ("ERROR: Favorites not saved: " + unsaved);
 
-                safeThis->generateButton.setEnabled (false);
                 safeThis->endRun();
+
+                // A completed run leaves only failures on the list; the next
+                // scan tells what still needs a thumbnail.
+                safeThis->generateButton.setEnabled (false);
             });
     };
 
@@ -389,9 +406,11 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
 void MainComponent::stopThumbnailGeneration()
 {
     processingQueue.stop();
-
-    generateButton.setEnabled (! presetsNeedingThumbnails.empty());
     endRun();
+
+    // Generate goes on with what is left.
+    presetCountLabel.setText ("Presets needing thumbnails: " + juce::String ((int) presetsNeedingThumbnails.size()),
+                              juce::dontSendNotification);
     statusLabel.setText ("Stopped", juce::dontSendNotification);
     appendLog ("Processing stopped by user");
 }

@@ -4,9 +4,11 @@
 #include "TestPluginReport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace kivrel_vst2
 {
@@ -166,6 +168,10 @@ VstIntPtr Vst2Effect::dispatch (int opcode, int index, VstIntPtr value, void* pt
 
             if (info.fault == Fault::crashOnEditorOpen)
                 crashHost();
+
+            if (info.fault == Fault::hangOnEditorOpen)
+                for (;;)
+                    std::this_thread::sleep_for (std::chrono::hours (1));
 
             editor = PictureWindow::open (ptr, *info.editorPicture);
             return editor != nullptr ? 1 : 0;

@@ -35,7 +35,8 @@ enum class Fault
 {
     none,
     crashOnSetChunk,  // when the host restores a state (effSetChunk)
-    crashOnEditorOpen // when the host opens the editor (effEditOpen)
+    crashOnEditorOpen, // when the host opens the editor (effEditOpen)
+    hangOnEditorOpen   // never returns when the host opens the editor
 };
 
 /** Ends the process with a segmentation fault, as a faulty plugin does. */

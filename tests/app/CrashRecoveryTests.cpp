@@ -1,10 +1,10 @@
 // A plugin that crashes or hangs is loaded at most once, however the favorite
 // reaches it: it brings down the worker that runs it (or, one that never
-// returns, has its worker ended once it has not responded for
-// RunTiming::pluginResponseLimitSeconds), and the built executable excludes its
-// file at once and goes on with the run. A tool that is itself ended while a
-// worker runs plugin code takes the worker with it, and the next start
-// excludes that plugin.
+// returns, has its worker ended once it has not responded within its step's
+// limit, RunTiming::StepLimits), and the built executable excludes its file at
+// once and goes on with the run. A tool that is itself ended while a worker
+// runs plugin code takes the worker with it; the next start keeps that plugin
+// as a suspect, and excludes it when it happens again.
 #include "BlackBoxTest.h"
 #include "processing/RunTiming.h"
 #include "processing/WorkerPlatform.h"
@@ -30,7 +30,7 @@ struct CrashCase
     juce::String crashingFile; // what the crash marker and the exclude list must name
     juce::String reportedName; // the plugin's own name in the plugin report
     bool withState = false;    // the preset carries a state for the plugin to restore
-    juce::String oldMarker;    // a marker left by an earlier version instead of a crash
+    juce::String oldMarker;    // a marker that the tool, ended twice while it ran, left instead of a crash
     bool hangs = false;        // the plugin never returns instead of crashing
 };
 
@@ -42,7 +42,7 @@ void PrintTo (const CrashCase& c, std::ostream* out)
 const juce::String crashOnEditor (TEST_PLUGIN_CRASH_ON_EDITOR_PATH);
 const juce::String crashOnState (TEST_PLUGIN_CRASH_ON_STATE_PATH);
 const juce::String crashShell (TEST_PLUGIN_CRASH_SHELL_PATH);
-const juce::String hang (TEST_PLUGIN_HANG_PATH);
+const juce::String hang (TEST_PLUGIN_HANG_ON_EDITOR_PATH);
 
 class CrashRecovery : public BlackBoxTest, public ::testing::WithParamInterface<CrashCase>
 {
@@ -88,7 +88,7 @@ protected:
         juce::VSTPluginFormat vst;
         juce::KnownPluginList cache;
 
-        for (const auto& path : { crashOnEditor, crashOnState, crashShell })
+        for (const auto& path : { crashOnEditor, crashOnState, crashShell, hang })
             for (const auto& description : plugin_hosting::findTypes (vst, path))
                 cache.addType (description);
 
@@ -127,12 +127,14 @@ TEST_P (CrashRecovery, ThePluginIsExcludedDuringTheRunAndTheToolGoesOnWithTheNex
     if (c.oldMarker.isNotEmpty())
     {
         ASSERT_TRUE (marker.replaceWithText (c.oldMarker));
+        ASSERT_TRUE (host.getChildFile ("ThumbnailGenerator-Suspects.txt").replaceWithText (c.oldMarker + "\n"));
     }
 
     ASSERT_NO_FATAL_FAILURE (startApplication());
     const auto workingDone = [this] { return readImages().at ("Working") != "(none)"; };
     ASSERT_TRUE (scanThenGenerate ([&] { return countCreations (report) > 0 || workingDone() || ! app.isRunning(); }));
-    ASSERT_TRUE (testing_support::pumpUntil (workingDone, (RunTiming::pluginResponseLimitSeconds + 60) * 1000))
+    ASSERT_TRUE (
+        testing_support::pumpUntil (workingDone, (int) (RunTiming::StepLimits().other.count() + 60) * 1000))
         << "the run did not go on to the next favorite";
 
     EXPECT_TRUE (app.isRunning());
@@ -178,16 +180,16 @@ INSTANTIATE_TEST_SUITE_P (EveryWayToAPlugin, CrashRecovery,
                                                         false,
                                                         {},
                                                         false },
-                                             CrashCase{ "an old marker that holds the plugin name", "",
+                                             CrashCase{ "a second marker of a suspect that holds the plugin name", "",
                                                         "KivrelTestCrashOnEditor", crashOnEditor,
                                                         "Kivrel Test Crash On Editor", false, "KivrelTestCrashOnEditor",
                                                         false },
                                              // The one case that waits out the limit.
-                                             CrashCase{ "by path, never returning while it loads",
+                                             CrashCase{ "by path, never returning when its editor opens",
                                                         hang,
-                                                        "Kivrel Test Hang",
+                                                        "Kivrel Test Hang On Editor",
                                                         hang,
-                                                        "Kivrel Test Hang",
+                                                        "Kivrel Test Hang On Editor",
                                                         false,
                                                         {},
                                                         true }),
@@ -219,25 +221,43 @@ protected:
 };
 } // namespace
 
-TEST_F (ToolAndWorkers, AToolKilledWhileAWorkerShowsAnEditorTakesTheWorkerAlongAndTheNextStartExcludesThePlugin)
+TEST_F (ToolAndWorkers, AToolKilledWhileAWorkerShowsAnEditorTakesTheWorkerAlongAndOnlyASecondTimeExcludesThePlugin)
 {
-    ASSERT_NO_FATAL_FAILURE (startApplication());
-    ASSERT_TRUE (scanThenGenerate ([this] { return ! x11.findWindowsByTitle ("Kivrel Test Painter").empty(); }));
-    ASSERT_EQ (marker.loadFileAsString(), painter);
+    const auto excludeList = host.getChildFile ("Plugin-Exclude-List.txt");
+    const auto suspects = host.getChildFile ("ThumbnailGenerator-Suspects.txt");
 
-    app.kill(); // as kill -9 does
-    ASSERT_TRUE (app.waitForProcessToFinish (5000));
-    EXPECT_TRUE (
-        testing_support::pumpUntil ([this] { return testing_support::countWorkerProcesses (host) == 0; }, 5000))
-        << "a worker outlived its main process";
-    EXPECT_TRUE (
-        testing_support::pumpUntil ([this] { return x11.findWindowsByTitle ("Kivrel Test Painter").empty(); }));
-    EXPECT_EQ (marker.loadFileAsString(), painter) << "the marker must stay for the next start";
+    const auto killWhileThePainterRenders = [&]
+    {
+        ASSERT_NO_FATAL_FAILURE (startApplication());
+        ASSERT_TRUE (testing_support::pumpUntil ([&] { return ! marker.exists(); }));
+        ASSERT_TRUE (scanThenGenerate ([this] { return ! x11.findWindowsByTitle ("Kivrel Test Painter").empty(); }));
+        ASSERT_EQ (marker.loadFileAsString(), painter);
+        const auto workers = testing_support::findWorkerProcesses (host);
+        ASSERT_FALSE (workers.isEmpty());
 
+        app.kill(); // as kill -9 does
+        ASSERT_TRUE (app.waitForProcessToFinish (5000));
+
+        // The kernel ends each worker with its main process; the limit is far
+        // beyond what that takes on a loaded machine.
+        EXPECT_TRUE (
+            testing_support::pumpUntil ([&] { return testing_support::findWorkerProcesses (host).isEmpty(); }, 30000))
+            << "a worker outlived its main process: " << testing_support::describeProcesses (workers);
+        EXPECT_EQ (marker.loadFileAsString(), painter) << "the marker must stay for the next start";
+    };
+
+    ASSERT_NO_FATAL_FAILURE (killWhileThePainterRenders());
+
+    // The next start keeps the plugin as a suspect and loads it again.
+    ASSERT_NO_FATAL_FAILURE (killWhileThePainterRenders());
+    EXPECT_EQ (suspects.loadFileAsString(), painter + "\n");
+    EXPECT_FALSE (excludeList.exists());
+
+    // Ended twice in a row while it ran: excluded.
     ASSERT_NO_FATAL_FAILURE (startApplication());
     EXPECT_TRUE (testing_support::pumpUntil (
-        [this] { return host.getChildFile ("Plugin-Exclude-List.txt").loadFileAsString() == painter + "\n"; }));
-    EXPECT_TRUE (testing_support::pumpUntil ([this] { return ! marker.exists(); }));
+        [&] { return excludeList.loadFileAsString() == painter + "\n" && ! marker.exists(); }));
+    EXPECT_FALSE (suspects.exists()) << "an excluded plugin is no longer a suspect";
 }
 
 TEST_F (ToolAndWorkers, AWorkerStartedWhileTheMainWindowRunsIsNotRefusedAndReportsItsThumbnail)
@@ -246,8 +266,9 @@ TEST_F (ToolAndWorkers, AWorkerStartedWhileTheMainWindowRunsIsNotRefusedAndRepor
 
     WorkerProtocol::Launch launch;
     launch.hostDataFolder = host;
-    launch.jobFile = sandbox.getHome().getChildFile ("worker.job");
+    launch.channelFolder = sandbox.getHome().getChildFile ("channel");
     launch.mainProcessId = WorkerPlatform::getCurrentProcessId();
+    ASSERT_TRUE (launch.channelFolder.createDirectory());
 
     WorkerProtocol::Job job;
     job.presetFile = preset;
@@ -256,10 +277,10 @@ TEST_F (ToolAndWorkers, AWorkerStartedWhileTheMainWindowRunsIsNotRefusedAndRepor
     auto commandLine = WorkerProtocol::makeCommandLine (launch);
     commandLine.insert (0, THUMBGEN_APP_PATH);
     juce::ChildProcess worker;
-    ASSERT_TRUE (worker.start (commandLine, juce::ChildProcess::wantStdOut));
-    ASSERT_TRUE (WorkerProtocol::writeJobFile (job, launch.jobFile));
-    const auto output = worker.readAllProcessOutput();
+    ASSERT_TRUE (worker.start (commandLine, 0));
+    ASSERT_TRUE (WorkerProtocol::writeJobFile (job, WorkerProtocol::getJobFile (launch.channelFolder)));
     ASSERT_TRUE (worker.waitForProcessToFinish (30000));
+    const auto output = WorkerProtocol::getReportFile (launch.channelFolder).loadFileAsString();
 
     std::optional<WorkerProtocol::Report> outcome;
 
@@ -280,7 +301,9 @@ TEST_F (ToolAndWorkers, AWorkerStartedWhileTheMainWindowRunsIsNotRefusedAndRepor
 
 TEST_F (ToolAndWorkers, APluginExcludedBecauseTheToolWasEndedIsTriedAgainFromTheExcludedPluginsWindow)
 {
-    ASSERT_TRUE (marker.replaceWithText (painter)); // the tool was ended while the painter loaded
+    // The tool was ended while the painter loaded, and it had been once before.
+    ASSERT_TRUE (marker.replaceWithText (painter));
+    ASSERT_TRUE (host.getChildFile ("ThumbnailGenerator-Suspects.txt").replaceWithText (painter + "\n"));
     const auto excludeList = host.getChildFile ("Plugin-Exclude-List.txt");
     const auto records = host.getChildFile ("ThumbnailGenerator-Exclusions.txt");
 

@@ -175,14 +175,31 @@ TEST_F (GenerationControlsTest, GenerateAfterAScanThatListedNothingDoesNothing)
     EXPECT_FALSE (escapeStopsARun());
 }
 
-TEST_F (GenerationControlsTest, TheLoadersStartUpLinesReachTheLog)
+TEST_F (GenerationControlsTest, AMarkerLeftByAnEndedToolMakesASuspectTheFirstTimeAndAnExclusionTheSecond)
 {
+    const auto host = sandbox.getHostDataFolder();
+    const auto suspects = host.getChildFile ("ThumbnailGenerator-Suspects.txt");
+    sandbox.writeFile (".config/Kivrel/Host/ThumbnailGenerator-Loading.txt", "/plugins/Crashed.so");
+    makeComponent();
+
+    ASSERT_TRUE (testing_support::pumpUntil (
+        [this]
+        {
+            return logHasLine ("The tool was ended while /plugins/Crashed.so ran; it is not excluded unless that "
+                               "happens again before it makes a thumbnail");
+        }));
+    EXPECT_FALSE (host.getChildFile ("Plugin-Exclude-List.txt").exists());
+    EXPECT_FALSE (host.getChildFile ("ThumbnailGenerator-Loading.txt").exists());
+    EXPECT_EQ (suspects.loadFileAsString(), "/plugins/Crashed.so\n");
+
+    // Ended again while the same plugin ran.
     sandbox.writeFile (".config/Kivrel/Host/ThumbnailGenerator-Loading.txt", "/plugins/Crashed.so");
     makeComponent();
 
     ASSERT_TRUE (
         testing_support::pumpUntil ([this] { return logHasLine ("Added to exclude list: /plugins/Crashed.so"); }));
     EXPECT_TRUE (logHasLine ("Detected crashed plugin from previous session: /plugins/Crashed.so"));
+    EXPECT_FALSE (suspects.exists());
 }
 
 TEST_F (GenerationControlsTest, DeletingTheComponentDuringARunLeavesNoMarkerAndSavesNothing)
@@ -268,7 +285,7 @@ TEST_F (GenerationControlsTest, EscapeStopsARunAndItsEditorWindowGoes)
 TEST_F (GenerationControlsTest, AnUnattendedRunOutlivesACrashingAndAHangingPluginExcludingEachAtOnce)
 {
     const juce::String painter (TEST_PLUGIN_VST3_PATH), crasher (TEST_PLUGIN_CRASHER_PATH),
-        hang (TEST_PLUGIN_HANG_PATH);
+        hang (TEST_PLUGIN_HANG_ON_EDITOR_PATH);
     scanFavorites ({ writePreset ("Painter One", painter), writePreset ("Crasher", crasher),
                      writePreset ("Painter Two", painter), writePreset ("Hang", hang),
                      writePreset ("Painter Three", painter), writePreset ("Crasher Again", crasher) });
@@ -276,7 +293,7 @@ TEST_F (GenerationControlsTest, AnUnattendedRunOutlivesACrashingAndAHangingPlugi
 
     controls.generate->triggerClick();
     ASSERT_TRUE (testing_support::pumpUntil ([this] { return controls.status->getText().startsWith ("Complete!"); },
-                                             (RunTiming::pluginResponseLimitSeconds + 60) * 1000));
+                                             (int) (RunTiming::StepLimits().other.count() + 90) * 1000));
 
     EXPECT_EQ (controls.status->getText(), "Complete! Success: 3, Failed: 3");
 
@@ -290,17 +307,18 @@ TEST_F (GenerationControlsTest, AnUnattendedRunOutlivesACrashingAndAHangingPlugi
 
     const auto thumbnail = [&] (const juce::String& name)
     { return host.getChildFile ("Images/Favorites/" + name + ".jpg").getFullPathName(); };
-    const auto limit = juce::String (RunTiming::pluginResponseLimitSeconds);
+    const auto limit = juce::String ((int) RunTiming::StepLimits().other.count());
 
     const juce::String expected[] = { "SUCCESS: Painter One -> " + thumbnail ("Painter One"),
                                       "FAILED: Crasher - Crasher (" + crasher
                                           + ") crashed while loading; added to the exclude list",
                                       "SUCCESS: Painter Two -> " + thumbnail ("Painter Two"),
-                                      "FAILED: Hang - Hang (" + hang + ") did not respond for " + limit
-                                          + " seconds while loading; added to the exclude list",
+                                      "FAILED: Hang - KivrelTestHangOnEditor (" + hang + ") did not respond for " + limit
+                                          + " seconds while opening its editor; added to the exclude list",
                                       "SUCCESS: Painter Three -> " + thumbnail ("Painter Three"),
                                       "FAILED: Crasher Again - Plugin is in exclude list (previously crashed)" };
-    EXPECT_EQ (outcomes, juce::StringArray (expected, (int) std::size (expected)));
+    EXPECT_EQ (outcomes.joinIntoString ("\n"),
+               juce::StringArray (expected, (int) std::size (expected)).joinIntoString ("\n"));
 
     EXPECT_TRUE (logHasLine ("Added to exclude list: " + crasher));
     EXPECT_TRUE (logHasLine ("Added to exclude list: " + hang));
@@ -419,11 +437,12 @@ TEST_F (GenerationControlsTest, ExcludedPluginsTellsWhyAndTryAgainLetsTheNextRun
     const auto host = sandbox.getHostDataFolder();
     const auto excludeList = host.getChildFile ("Plugin-Exclude-List.txt");
 
-    // An entry added by hand, and a start that ended while the painter loaded.
+    // An entry added by hand, and a start that ended (a second time) while the painter loaded.
     ASSERT_TRUE (host.createDirectory());
     const auto byHand = sandbox.getHome().getChildFile ("Plugins/Added By Hand.so").getFullPathName();
     ASSERT_TRUE (excludeList.replaceWithText ("# kept out\n" + byHand + "\n"));
     ASSERT_TRUE (host.getChildFile ("ThumbnailGenerator-Loading.txt").replaceWithText (painter));
+    ASSERT_TRUE (host.getChildFile ("ThumbnailGenerator-Suspects.txt").replaceWithText (painter + "\n"));
 
     scanFavorites ({ writePreset ("Painter", painter), writePreset ("Crasher", crasher) });
     controls.generate->triggerClick();

@@ -1,71 +1,108 @@
-// The watchdog ends the process, so each case runs in a process of its own (a
-// death test): one whose step is still armed after the limit ends with the
-// line naming the plugin; one whose step returned in time lives on.
+// Whether a plugin has stopped responding, decided on the monotonic clock from
+// the steps its worker reports, with a pause of the whole machine (sleep, a
+// frozen computer) telling apart from a plugin that keeps the worker busy.
 #include "processing/PluginWatchdog.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <thread>
+#include <optional>
 
 namespace
 {
-constexpr std::chrono::seconds limit (1);
+using namespace std::chrono_literals;
+using Clock = PluginWatchdog::Clock;
 
-class PluginWatchdogTest : public ::testing::Test
+const RunTiming::StepLimits limits{ 120s, 30s };
+
+/** One step's story: the step, then looks at the watchdog at these times
+    after it began (each a fraction of a second after the one before, unless
+    a pause lies between), and what the last look decides.
+*/
+struct WatchCase
 {
-protected:
-    void SetUp() override
-    {
-        // The test process has threads of its own (JUCE's, the watchdog's).
-        GTEST_FLAG_SET (death_test_style, "threadsafe");
-    }
+    const char* description;
+    const char* step;
+    std::vector<std::chrono::milliseconds> looks;
+    std::optional<juce::String> verdict;
+};
+
+void PrintTo (const WatchCase& c, std::ostream* out)
+{
+    *out << c.description;
+}
+
+std::vector<std::chrono::milliseconds> looksEvery250msUntil (std::chrono::milliseconds end,
+                                                              std::chrono::milliseconds from = 0ms)
+{
+    std::vector<std::chrono::milliseconds> looks;
+
+    for (auto at = from; at <= end; at += 250ms)
+        looks.push_back (at);
+
+    return looks;
+}
+
+std::vector<std::chrono::milliseconds> joined (std::vector<std::chrono::milliseconds> first,
+                                               const std::vector<std::chrono::milliseconds>& second)
+{
+    first.insert (first.end(), second.begin(), second.end());
+    return first;
+}
+
+class PluginWatchdogTest : public ::testing::TestWithParam<WatchCase>
+{
 };
 } // namespace
 
-TEST_F (PluginWatchdogTest, AStepStillArmedAfterTheLimitEndsTheProcessNamingThePluginItsFileAndTheStep)
+TEST_P (PluginWatchdogTest, DecidesFromTheStepsTimeOnlyWhileThisProcessRan)
 {
-    EXPECT_EXIT (
-        {
-            PluginWatchdog watchdog (limit);
-            watchdog.arm ("Kivrel Test Hang", "/plugins/Hang.so", "loading");
-            watchdog.disarm();
+    const auto& c = GetParam();
+    PluginWatchdog watchdog (limits);
+    const auto start = Clock::now();
+    watchdog.stepStarted (c.step, start);
 
-            // The step armed last is the one named.
-            watchdog.arm ("Kivrel Test Hang", "/plugins/Hang.so", "opening its editor");
+    std::optional<juce::String> verdict;
 
-            for (;;)
-                std::this_thread::sleep_for (std::chrono::seconds (1));
-        },
-        ::testing::ExitedWithCode (EXIT_FAILURE),
-        "ERROR: Kivrel Test Hang \\(/plugins/Hang\\.so\\) did not respond for 1 seconds while opening its editor; "
-        "ending so that the next start excludes it\n");
+    for (const auto look : c.looks)
+        verdict = watchdog.check (start + look);
+
+    EXPECT_EQ (verdict, c.verdict);
 }
 
-TEST_F (PluginWatchdogTest, AStepDisarmedInTimeNeverEndsTheProcessAndTheWatchdogEndsWithItsOwner)
+INSTANTIATE_TEST_SUITE_P (
+    Steps, PluginWatchdogTest,
+    ::testing::Values (
+        WatchCase{ "an editor that opens in time", WorkerProtocol::Steps::openingEditor, looksEvery250msUntil (29s),
+                   std::nullopt },
+        WatchCase{ "an editor that never opens", WorkerProtocol::Steps::openingEditor, looksEvery250msUntil (31s),
+                   juce::String (WorkerProtocol::Steps::openingEditor) },
+        WatchCase{ "a large instrument that loads for a minute and a half", WorkerProtocol::Steps::loading,
+                   looksEvery250msUntil (90s), std::nullopt },
+        WatchCase{ "a state that takes over two minutes to restore", WorkerProtocol::Steps::restoringState,
+                   looksEvery250msUntil (121s), juce::String (WorkerProtocol::Steps::restoringState) },
+        // Every process stood still for 45 s after 10 s of rendering: the step
+        // starts again, and 20 s later it is still within its limit.
+        WatchCase{ "a render interrupted by a 45-second pause of the machine", WorkerProtocol::Steps::rendering,
+                   joined (looksEvery250msUntil (10s), looksEvery250msUntil (75s, 55s)), std::nullopt },
+        WatchCase{ "a plugin that stays silent for the limit after a pause", WorkerProtocol::Steps::rendering,
+                   joined (looksEvery250msUntil (10s), looksEvery250msUntil (86s, 55s)),
+                   juce::String (WorkerProtocol::Steps::rendering) }),
+    [] (const ::testing::TestParamInfo<WatchCase>& caseInfo) { return "Case" + std::to_string (caseInfo.index); });
+
+TEST (PluginWatchdog, AStepReportedAgainOrEndedStartsNoCountAndAnEndedStepNeverOverruns)
 {
-    // Past the limit of each armed step, idle and once disarmed: the process
-    // lives on until it ends itself, and the watchdog says nothing.
-    EXPECT_EXIT (
-        {
-            {
-                PluginWatchdog watchdog (limit);
-                std::this_thread::sleep_for (limit * 2);
+    PluginWatchdog watchdog (limits);
+    const auto start = Clock::now();
 
-                for (const auto* step : { "loading", "restoring its state" })
-                {
-                    watchdog.arm ("Kivrel Test VST2", "/plugins/Vst2.so", step);
-                    watchdog.disarm();
-                }
+    // Reported again at every tick of the render: its time starts anew each time.
+    for (auto at = 0ms; at <= 60s; at += 50ms)
+    {
+        watchdog.stepStarted (WorkerProtocol::Steps::rendering, start + at);
+        ASSERT_EQ (watchdog.check (start + at), std::nullopt);
+    }
 
-                std::this_thread::sleep_for (limit * 2);
-                watchdog.arm ("Kivrel Test VST2", "/plugins/Vst2.so", "being released");
-            } // gone while armed: it fires no more
-
-            std::this_thread::sleep_for (limit * 2);
-            std::_Exit (0);
-        },
-        ::testing::ExitedWithCode (0), ::testing::Not (::testing::HasSubstr ("did not respond")));
+    watchdog.stepEnded();
+    EXPECT_EQ (watchdog.check (start + 61s), std::nullopt);
+    EXPECT_EQ (watchdog.check (start + 200s), std::nullopt) << "no step runs";
+    EXPECT_TRUE (watchdog.getStep().isEmpty());
 }

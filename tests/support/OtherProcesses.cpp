@@ -30,24 +30,29 @@ bool isWindowShown (const juce::String& title)
 
 int countWorkerProcesses (const juce::File& hostDataFolder)
 {
-    int count = 0;
+    return findWorkerProcesses (hostDataFolder).size();
+}
+
+juce::Array<int> findWorkerProcesses (const juce::File& hostDataFolder)
+{
+    juce::Array<int> found;
 
 #if JUCE_WINDOWS
     // The tests run in their own executables, so every process of the tool's
     // executable that a test did not start as its main window is a worker;
-    // the tests that count them start none.
+    // the tests that look for them start none.
     juce::ignoreUnused (hostDataFolder);
     const auto snapshot = CreateToolhelp32Snapshot (TH32CS_SNAPPROCESS, 0);
 
     if (snapshot == INVALID_HANDLE_VALUE)
-        return -1;
+        return found;
 
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof (entry);
 
-    for (auto found = Process32FirstW (snapshot, &entry); found; found = Process32NextW (snapshot, &entry))
+    for (auto more = Process32FirstW (snapshot, &entry); more; more = Process32NextW (snapshot, &entry))
         if (juce::String (entry.szExeFile).equalsIgnoreCase ("FavoriteThumbnailGenerator.exe"))
-            ++count;
+            found.add ((int) entry.th32ProcessID);
 
     CloseHandle (snapshot);
 #else
@@ -65,12 +70,38 @@ int countWorkerProcesses (const juce::File& hostDataFolder)
         if (std::getline (stream, program, '\0') && std::getline (stream, token, '\0')
             && std::getline (stream, folder, '\0') && token == WorkerProtocol::commandLineToken
             && juce::File (juce::String::fromUTF8 (folder.data(), (int) folder.size())) == hostDataFolder)
-            ++count;
+            found.add (process.getFileName().getIntValue());
     }
 #endif
 
-    return count;
+    return found;
 }
+
+juce::String describeProcesses (const juce::Array<int>& processIds)
+{
+    juce::StringArray descriptions;
+
+    for (const auto id : processIds)
+    {
+#if JUCE_WINDOWS
+        descriptions.add (juce::String (id));
+#else
+        std::ifstream stream ("/proc/" + std::to_string (id) + "/status");
+        juce::StringArray fields;
+
+        for (std::string line; std::getline (stream, line);)
+            for (const auto* name : { "State:", "PPid:", "TracerPid:", "Threads:", "SigPnd:", "ShdPnd:" })
+                if (line.rfind (name, 0) == 0)
+                    fields.add (juce::String (line).replace ("\t", " "));
+
+        descriptions.add (juce::String (id) + " "
+                          + (fields.isEmpty() ? juce::String ("(gone)") : "(" + fields.joinIntoString (", ") + ")"));
+#endif
+    }
+
+    return descriptions.joinIntoString ("; ");
+}
+
 juce::Rectangle<int> findWindowBounds (const juce::String& title)
 {
 #if JUCE_WINDOWS

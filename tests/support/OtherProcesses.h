@@ -22,6 +22,14 @@ bool isWindowShown (const juce::String& title);
 */
 int countWorkerProcesses (const juce::File& hostDataFolder);
 
+/** The process ids of those worker processes. */
+juce::Array<int> findWorkerProcesses (const juce::File& hostDataFolder);
+
+/** What the system says of each of these processes now, for a failure's
+    message: its state, parent, tracer and threads, or that it has gone.
+*/
+juce::String describeProcesses (const juce::Array<int>& processIds);
+
 /** The on-screen rectangle of the shown top-level window with exactly this
     title, frame included; empty when there is none.
 */
