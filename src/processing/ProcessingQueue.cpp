@@ -440,11 +440,6 @@ void ProcessingQueue::finishCurrent (bool success, const juce::String& errorMess
                 result.success = false;
                 result.errorMessage = recorded.getErrorMessage();
                 result.thumbnailPath = {};
-
-                // A new file that no favorite names goes; one that the
-                // favorite named already stays where the host looks for it.
-                if (currentEntry->imagePath.isEmpty())
-                    juce::File (thumbnailPath).deleteFile();
             }
 
             break;

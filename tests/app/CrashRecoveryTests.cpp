@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 
 namespace
@@ -336,4 +337,106 @@ TEST_F (ToolAndWorkers, APluginExcludedBecauseTheToolWasEndedIsTriedAgainFromThe
     EXPECT_TRUE (testing_support::pumpUntil (
         [this] { return host.getChildFile ("Images/Favorites/Painter.jpg").existsAsFile(); }, 30000));
     EXPECT_TRUE (excludeList.loadFileAsString().isEmpty());
+}
+
+namespace
+{
+/** Two favorites: first a plugin that, whenever it loads, prints half a line
+    and leaves a helper process behind that holds the standard output and
+    error it inherited for five minutes (as licence checkers do), then the
+    painter. The helpers' process ids are written to a file of the test's.
+*/
+class PluginLeavingAHelper : public BlackBoxTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (host.createDirectory());
+        const auto presets = sandbox.getHome().getChildFile ("Presets/FX");
+        ASSERT_TRUE (testing_support::writePresetFile (presets.getChildFile ("Helper.kpreset"),
+                                                       TEST_PLUGIN_HELPER_PATH, "Kivrel Test Helper"));
+        ASSERT_TRUE (testing_support::writePresetFile (presets.getChildFile ("Painter.kpreset"),
+                                                       TEST_PLUGIN_VST3_PATH, "Kivrel Test Painter"));
+        ASSERT_TRUE (fxFile.replaceWithText (
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kvrfavorites><kvrgroup name=\"G\">"
+            "<kvrpreset name=\"Helper\" file=\""
+            + presets.getChildFile ("Helper.kpreset").getFullPathName()
+            + "\"/><kvrpreset name=\"Painter\" file=\"" + presets.getChildFile ("Painter.kpreset").getFullPathName()
+            + "\"/></kvrgroup></kvrfavorites>\n"));
+
+        // The tool and its workers inherit it.
+        ASSERT_TRUE (helperIds.deleteFile());
+        setenv ("THUMBGEN_TEST_HELPER_PIDS", helperIds.getFullPathName().toRawUTF8(), 1);
+        ASSERT_NO_FATAL_FAILURE (startApplication());
+    }
+
+    void TearDown() override
+    {
+        BlackBoxTest::TearDown();
+        unsetenv ("THUMBGEN_TEST_HELPER_PIDS");
+
+        for (const auto id : readHelperIds())
+            ::kill (id, SIGKILL);
+    }
+
+    juce::Array<int> readHelperIds() const
+    {
+        juce::Array<int> ids;
+
+        for (const auto& line : juce::StringArray::fromLines (helperIds.loadFileAsString()))
+            if (line.getIntValue() > 0)
+                ids.add (line.getIntValue());
+
+        return ids;
+    }
+
+    bool helpersHaveEnded() const
+    {
+        for (const auto id : readHelperIds())
+            if (testing_support::isProcessRunning (id))
+                return false;
+
+        return true;
+    }
+
+    const juce::File host = sandbox.getHostDataFolder();
+    const juce::File fxFile = host.getChildFile ("FXFavorites.xml");
+    const juce::File helperIds = sandbox.getHome().getChildFile ("helper-ids.txt");
+};
+} // namespace
+
+TEST_F (PluginLeavingAHelper, TheRunGoesOnTheHelperEndsWithItsWorkerAndClosingTheWindowEndsTheTool)
+{
+    ASSERT_TRUE (scanThenGenerate ([this] { return ! readHelperIds().isEmpty(); }));
+
+    // Both favorites are made: the helper holds up nothing.
+    EXPECT_TRUE (testing_support::pumpUntil (
+        [this]
+        {
+            const auto images = testing_support::readFavoriteImages (fxFile);
+            return images.at ("Helper") != "(none)" && images.at ("Painter") != "(none)";
+        },
+        60000))
+        << "the run did not get past the plugin that left a helper";
+    EXPECT_TRUE (testing_support::pumpUntil ([this] { return helpersHaveEnded(); }))
+        << "a helper outlived its worker: " << testing_support::describeProcesses (readHelperIds());
+
+    x11.requestClose (window);
+    ASSERT_TRUE (app.waitForProcessToFinish (10000)) << "the tool did not end after its window was closed";
+    EXPECT_EQ (app.getExitCode(), 0u);
+    EXPECT_TRUE (testing_support::findWorkerProcesses (host).isEmpty());
+}
+
+TEST_F (PluginLeavingAHelper, StopEndsTheWorkerAndItsHelperAtOnce)
+{
+    ASSERT_TRUE (scanThenGenerate ([this] { return ! x11.findWindowsByTitle ("Kivrel Test Helper").empty(); }));
+    ASSERT_FALSE (readHelperIds().isEmpty());
+
+    ASSERT_TRUE (clickUntil (mainWindowButton ("Stop"),
+                             [this] { return x11.findWindowsByTitle ("Kivrel Test Helper").empty(); }));
+    EXPECT_TRUE (testing_support::pumpUntil ([this] { return helpersHaveEnded(); }, 5000))
+        << testing_support::describeProcesses (readHelperIds());
+    EXPECT_TRUE (
+        testing_support::pumpUntil ([this] { return testing_support::findWorkerProcesses (host).isEmpty(); }, 5000));
+    EXPECT_EQ (testing_support::readFavoriteImages (fxFile).at ("Helper"), "(none)");
 }

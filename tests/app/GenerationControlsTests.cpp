@@ -623,3 +623,35 @@ TEST_F (GenerationControlsTest, AnEditorThatKeepsLeavingTheScreenFailsItsFavorit
     EXPECT_FALSE (host.getChildFile ("Plugin-Exclude-List.txt").exists())
         << "an editor off the screen is not its plugin's fault";
 }
+
+TEST_F (GenerationControlsTest, GenerateAfterAStopMakesOnlyWhatTheStoppedRunDidNotAndLeavesNoFileThatNoFavoriteNames)
+{
+    scanFavorites ({ writePreset ("One", TEST_PLUGIN_VST2_PATH), writePreset ("Two", TEST_PLUGIN_VST2_PATH) });
+    const auto thumbnails = sandbox.getHostDataFolder().getChildFile ("Images/Favorites");
+    const auto one = thumbnails.getChildFile ("One.jpg").getFullPathName();
+
+    controls.generate->triggerClick();
+    ASSERT_TRUE (testing_support::pumpUntil ([&] { return logHasLine ("SUCCESS: One -> " + one); }, 60000));
+    controls.stop->triggerClick();
+    ASSERT_TRUE (testing_support::pumpUntil ([this] { return controls.status->getText() == "Stopped"; }));
+    EXPECT_EQ (controls.count->getText(), "Presets needing thumbnails: 1");
+    ASSERT_TRUE (controls.generate->isEnabled());
+
+    controls.generate->triggerClick();
+    ASSERT_TRUE (
+        testing_support::pumpUntil ([this] { return controls.status->getText().startsWith ("Complete!"); }, 60000));
+
+    EXPECT_EQ (controls.status->getText(), "Complete! Success: 1, Failed: 0");
+    EXPECT_TRUE (logHasLine ("SUCCESS: Two -> " + thumbnails.getChildFile ("Two.jpg").getFullPathName()));
+
+    juce::StringArray files;
+
+    for (const auto& file : thumbnails.findChildFiles (juce::File::findFiles, false))
+        files.add (file.getFileName());
+
+    files.sort (false);
+    EXPECT_EQ (files.joinIntoString (", "), "One.jpg, Two.jpg");
+    const auto favorites = sandbox.getHostDataFolder().getChildFile ("FXFavorites.xml").loadFileAsString();
+    EXPECT_TRUE (favorites.contains ("image=\"" + one + "\""));
+    EXPECT_TRUE (favorites.contains ("image=\"" + thumbnails.getChildFile ("Two.jpg").getFullPathName() + "\""));
+}

@@ -9,8 +9,17 @@
 #include "support/PresetFiles.h"
 #include "support/Sandbox.h"
 #include "support/SmallFileSystem.h"
+#include "support/ThumbnailPixels.h"
+#include "testplugins/PluginHosting.h"
+#include "testplugins/ScopedPluginReport.h"
+#include "vst2/Vst2Pictures.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <thread>
 
 namespace
 {
@@ -22,7 +31,13 @@ class ProcessingQueueTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        queue = std::make_unique<ProcessingQueue>();
+        makeQueue();
+    }
+
+    /** A queue with the given step limits, its callbacks recorded, its start-up done. */
+    void makeQueue (RunTiming::StepLimits limits = {})
+    {
+        queue = std::make_unique<ProcessingQueue> (limits);
         queue->onProgress = [this] (int current, int total, const juce::String& name)
         { progress.push_back (juce::String (current) + "/" + juce::String (total) + " " + name); };
         queue->onResult = [this] (const Result& result) { results.push_back (result); };
@@ -555,4 +570,138 @@ TEST_F (ProcessingQueueTest, APresetWhoseStateCannotBeDecodedWarnsThatTheThumbna
         << log.joinIntoString ("\n");
     ASSERT_EQ (results.size(), 1u);
     EXPECT_TRUE (results[0].success) << "the default state still makes a thumbnail";
+}
+
+namespace
+{
+using namespace std::chrono_literals;
+
+// Short enough for a test, long enough for every step of the test plugins on a
+// loaded machine in the sanitizer build.
+const RunTiming::StepLimits shortLimits{ 60s, 8s };
+} // namespace
+
+#if ! JUCE_WINDOWS
+TEST_F (ProcessingQueueTest, AMachineThatStandsStillLongerThanTheLimitDuringARenderExcludesNothing)
+{
+    makeQueue (shortLimits);
+    const auto painter = writePreset ("Presets/FX/Painter.kpreset", TEST_PLUGIN_VST3_PATH, "Kivrel Test Painter");
+    queue->start (loadFavorites ({ painter }, {}), &fxDocument, &instrumentDocument);
+    ASSERT_TRUE (testing_support::pumpUntil ([] { return testing_support::isWindowShown ("Kivrel Test Painter"); }));
+
+    // Every process of the tool stops for twice the limit, as in a laptop's
+    // sleep: the worker, and this process's message thread, which runs the queue.
+    const auto workers = testing_support::findWorkerProcesses (sandbox.getHostDataFolder());
+    ASSERT_FALSE (workers.isEmpty());
+
+    for (const auto id : workers)
+        ::kill (id, SIGSTOP);
+
+    std::this_thread::sleep_for (shortLimits.other * 2);
+
+    for (const auto id : workers)
+        ::kill (id, SIGCONT);
+
+    ASSERT_TRUE (testing_support::pumpUntil ([this] { return ! completions.empty(); }, 60000));
+    ASSERT_EQ (results.size(), 1u);
+    EXPECT_TRUE (results[0].success) << results[0].errorMessage;
+    EXPECT_FALSE (sandbox.getHostDataFolder().getChildFile ("Plugin-Exclude-List.txt").exists());
+}
+
+TEST_F (ProcessingQueueTest, AWorkerThatStandsStillWhileTheToolRunsIsEndedAndItsPluginExcluded)
+{
+    makeQueue (shortLimits);
+    const auto painter = writePreset ("Presets/FX/Painter.kpreset", TEST_PLUGIN_VST3_PATH, "Kivrel Test Painter");
+    queue->start (loadFavorites ({ painter }, {}), &fxDocument, &instrumentDocument);
+    ASSERT_TRUE (testing_support::pumpUntil ([] { return testing_support::isWindowShown ("Kivrel Test Painter"); }));
+
+    for (const auto id : testing_support::findWorkerProcesses (sandbox.getHostDataFolder()))
+        ::kill (id, SIGSTOP);
+
+    ASSERT_TRUE (testing_support::pumpUntil ([this] { return ! completions.empty(); }, 60000));
+    ASSERT_EQ (results.size(), 1u);
+    EXPECT_FALSE (results[0].success);
+    EXPECT_TRUE (results[0].errorMessage.endsWith (") did not respond for 8 seconds while rendering its editor; "
+                                                   "added to the exclude list"))
+        << results[0].errorMessage;
+    EXPECT_EQ (sandbox.getHostDataFolder().getChildFile ("Plugin-Exclude-List.txt").loadFileAsString(),
+               juce::String (TEST_PLUGIN_VST3_PATH) + "\n");
+    EXPECT_TRUE (testing_support::findWorkerProcesses (sandbox.getHostDataFolder()).isEmpty());
+}
+#endif
+
+TEST_F (ProcessingQueueTest, APluginThatNeverFinishesLoadingHasTheLoadingLimitAndIsExcluded)
+{
+    makeQueue ({ 3s, 60s });
+    const auto hang = writePreset ("Presets/FX/Hang.kpreset", TEST_PLUGIN_HANG_PATH, "Kivrel Test Hang");
+
+    ASSERT_TRUE (runToCompletion (loadFavorites ({ hang }, {})));
+    ASSERT_EQ (results.size(), 1u);
+    EXPECT_EQ (results[0].errorMessage, "Kivrel Test Hang (" + juce::String (TEST_PLUGIN_HANG_PATH)
+                                            + ") did not respond for 3 seconds while loading; added to the exclude list");
+}
+
+TEST_F (ProcessingQueueTest, ANewThumbnailNeverTakesAPathThatAnotherFavoriteNamesEvenWhenItsFileIsMissing)
+{
+    // "Init" has no image and comes first; the second favorite names a missing
+    // Init.jpg of its own, of another plugin.
+    const auto init = writePreset ("Presets/FX/Init.kpreset", TEST_PLUGIN_VST3_PATH, "Kivrel Test Painter");
+    const auto other = writePreset ("Presets/FX/Other.kpreset", TEST_PLUGIN_VST2_PATH, "Kivrel Test VST2");
+    const auto folder = sandbox.getHostDataFolder().getChildFile ("Images/Favorites");
+    const auto named = folder.getChildFile ("Init.jpg");
+    ASSERT_TRUE (sandbox.getHostDataFolder().createDirectory());
+    ASSERT_TRUE (fxFile.replaceWithText ("<favorites><kvrgroup><kvrpreset file=\"" + init
+                                         + "\"/><kvrpreset file=\"" + other + "\" image=\""
+                                         + named.getFullPathName() + "\"/></kvrgroup></favorites>"));
+    ASSERT_TRUE (fxDocument.load (fxFile).wasOk());
+    const auto entries = fxDocument.findPresetsNeedingThumbnails();
+    ASSERT_EQ (entries.size(), 2u);
+
+    queue->start (entries, &fxDocument, nullptr);
+    ASSERT_TRUE (testing_support::pumpUntil ([this] { return ! completions.empty(); }, 60000));
+
+    ASSERT_EQ (results.size(), 2u);
+    EXPECT_TRUE (results[0].success && results[1].success);
+    EXPECT_EQ (results[0].thumbnailPath, folder.getChildFile ("Init_1.jpg").getFullPathName());
+    EXPECT_EQ (results[1].thumbnailPath, named.getFullPathName());
+
+    // Each file holds its own plugin's picture.
+    const auto vst2Thumbnail = juce::ImageFileFormat::loadFrom (named);
+    ASSERT_TRUE (vst2Thumbnail.isValid());
+    testing_support::expectVst2Blocks (vst2Thumbnail, vst2_pictures::testVst2, "the VST2 picture at its own path");
+    EXPECT_NE (testing_support::readBytes (named), testing_support::readBytes (folder.getChildFile ("Init_1.jpg")));
+}
+
+TEST_F (ProcessingQueueTest, APluginExcludedDuringTheRunIsNotLoadedAgainWhenAFavoriteFindsItByName)
+{
+    // The cache knows the plugin, so that the second favorite finds it by name;
+    // the worker for that favorite starts while the first one runs.
+    const juce::String crasher (TEST_PLUGIN_CRASH_ON_EDITOR_PATH);
+    juce::VSTPluginFormat vst;
+    juce::KnownPluginList cache;
+
+    for (const auto& description : plugin_hosting::findTypes (vst, crasher))
+        cache.addType (description);
+
+    ASSERT_TRUE (sandbox.getHostDataFolder().createDirectory());
+    ASSERT_TRUE (cache.createXml()->writeTo (sandbox.getHostDataFolder().getChildFile ("scannedplugins.xml")));
+    makeQueue();
+
+    const ScopedPluginReport report;
+    const auto byPath = writePreset ("Presets/FX/ByPath.kpreset", crasher, "Kivrel Test Crash On Editor");
+    const auto byName = writePreset ("Presets/FX/ByName.kpreset", {}, "KivrelTestCrashOnEditor");
+
+    ASSERT_TRUE (runToCompletion (loadFavorites ({ byPath, byName }, {})));
+    ASSERT_EQ (results.size(), 2u);
+    EXPECT_TRUE (results[0].errorMessage.endsWith ("crashed while opening its editor; added to the exclude list"))
+        << results[0].errorMessage;
+    EXPECT_EQ (results[1].errorMessage, "Plugin is in exclude list (previously crashed)");
+
+    auto creations = 0;
+
+    for (const auto& line : report.readLines())
+        if (line.startsWith ("created Kivrel Test Crash On Editor "))
+            ++creations;
+
+    EXPECT_EQ (creations, 1) << report.readLines().joinIntoString ("\n");
 }

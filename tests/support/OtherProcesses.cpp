@@ -13,6 +13,7 @@
 #include <X11/Xutil.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #endif
 
@@ -75,6 +76,32 @@ juce::Array<int> findWorkerProcesses (const juce::File& hostDataFolder)
 #endif
 
     return found;
+}
+
+bool isProcessRunning (int processId)
+{
+#if JUCE_WINDOWS
+    const auto process = OpenProcess (PROCESS_QUERY_LIMITED_INFORMATION, FALSE, (DWORD) processId);
+
+    if (process == nullptr)
+        return false;
+
+    DWORD exitCode = 0;
+    const auto running = GetExitCodeProcess (process, &exitCode) && exitCode == STILL_ACTIVE;
+    CloseHandle (process);
+    return running;
+#else
+    // "pid (name) state ...": a zombie (Z) or a dying process (X) has ended.
+    std::ifstream stream ("/proc/" + std::to_string (processId) + "/stat");
+    std::string text ((std::istreambuf_iterator<char> (stream)), std::istreambuf_iterator<char>());
+    const auto afterName = text.rfind (')');
+
+    if (afterName == std::string::npos || afterName + 2 >= text.size())
+        return false;
+
+    const auto state = text[afterName + 2];
+    return state != 'Z' && state != 'X';
+#endif
 }
 
 juce::String describeProcesses (const juce::Array<int>& processIds)

@@ -25,6 +25,11 @@ int countWorkerProcesses (const juce::File& hostDataFolder);
 /** The process ids of those worker processes. */
 juce::Array<int> findWorkerProcesses (const juce::File& hostDataFolder);
 
+/** Whether the process with this id runs (a process that has ended but not
+    yet been reaped does not).
+*/
+bool isProcessRunning (int processId);
+
 /** What the system says of each of these processes now, for a failure's
     message: its state, parent, tracer and threads, or that it has gone.
 */
