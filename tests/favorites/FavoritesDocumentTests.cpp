@@ -482,7 +482,7 @@ TEST_F (FavoritesDocumentTest, EachRecordedImageGoesToTheFavoriteThatWasListedWh
         juce::String onDisk;                 // what the host wrote after the scan
         std::vector<int> recorded;           // listed favorites given "/img/<n>.jpg"
         juce::String expected;               // the file after the save
-        std::vector<juce::String> notPlaced; // images that found no favorite
+        std::vector<juce::String> notPlaced; // images that found no favorite, all of them when the save failed
         juce::String failure = {};           // why the save failed, writing nothing
     };
 
@@ -539,13 +539,13 @@ TEST_F (FavoritesDocumentTest, EachRecordedImageGoesToTheFavoriteThatWasListedWh
           R"(<favorites><kvrgroup name="A"><kvrpreset file="/p/One.preset"/>)",
           { 0 },
           R"(<favorites><kvrgroup name="A"><kvrpreset file="/p/One.preset"/>)",
-          {},
+          { "/img/0.jpg" },
           "the document on disk no longer parses: unmatched tags" },
         { "the host declared US-ASCII and wrote a byte above 127",
           usAsciiWithUtf8,
           { 0 },
           usAsciiWithUtf8,
-          {},
+          { "/img/0.jpg" },
           "its text is not UTF-8, UTF-16 or declared ISO-8859-1, so writing it back would damage its characters" },
     };
 
@@ -663,12 +663,17 @@ TEST_F (FavoritesDocumentTest, DoesNotRecreateADocumentRemovedAfterLoading)
     EXPECT_EQ (saved.getErrorMessage(), "the document no longer exists");
     EXPECT_FALSE (file.exists());
 
-    // The image stays recorded: a later save, with the file back, writes it.
-    ASSERT_TRUE (
-        file.replaceWithText (R"(<favorites><kvrgroup><kvrpreset file="/p/A.preset"/></kvrgroup></favorites>)"));
+    // The image goes back to its caller, which fails its favorite: a later
+    // save, with the file back, writes nothing.
+    const auto handedBack = document.takeImagesNotRecorded();
+    ASSERT_EQ (handedBack.size(), 1u);
+    EXPECT_EQ (handedBack[0].imagePath, "/img/A.jpg");
+    EXPECT_TRUE (handedBack[0].reason.contains ("the document no longer exists")) << handedBack[0].reason;
+
+    const auto text = juce::String (R"(<favorites><kvrgroup><kvrpreset file="/p/A.preset"/></kvrgroup></favorites>)");
+    ASSERT_TRUE (file.replaceWithText (text));
     EXPECT_TRUE (document.saveRecordedImages());
-    EXPECT_EQ (readText (file),
-               R"(<favorites><kvrgroup><kvrpreset file="/p/A.preset" image="/img/A.jpg"/></kvrgroup></favorites>)");
+    EXPECT_EQ (readText (file), text);
 }
 
 // Both failures are made with POSIX means (a file-size limit, the longest file

@@ -58,10 +58,11 @@ protected:
 };
 } // namespace
 
-TEST_F (ExcludeListTest, ReadsTrimmedEntriesAndRewritesThemWithLfEndingsKeepingCommentsAndDuplicates)
+TEST_F (ExcludeListTest, ReadsTrimmedEntriesAndAddsALineLeavingEveryOtherByteAsItWas)
 {
-    writeRaw (listFile(), "  /plugins/A.so  \r\n\r\n# a comment\r\n\t/plugins/B.vst3\t\n/plugins/A.so\n   \n"
-                          "name with # inside\r  #indented comment\r");
+    const juce::String original ("  /plugins/A.so  \r\n\r\n# a comment\r\n\t/plugins/B.vst3\t\n/plugins/A.so\n   \n"
+                                 "name with # inside\r  #indented comment\r");
+    writeRaw (listFile(), original);
     writeRaw (markerFile(), " /plugins/New.so \n");
 
     EXPECT_EQ (startUp(),
@@ -70,8 +71,8 @@ TEST_F (ExcludeListTest, ReadsTrimmedEntriesAndRewritesThemWithLfEndingsKeepingC
 
     EXPECT_EQ (list.getEntries(), juce::StringArray ("/plugins/A.so", "/plugins/B.vst3", "/plugins/A.so",
                                                      "name with # inside", "/plugins/New.so"));
-    EXPECT_EQ (rawText (listFile()), "/plugins/A.so\n# a comment\n/plugins/B.vst3\n/plugins/A.so\nname with # inside\n"
-                                     "#indented comment\n/plugins/New.so\n");
+    // The added line ends as the file's first line does.
+    EXPECT_EQ (rawText (listFile()), original + "/plugins/New.so\r\n");
     EXPECT_FALSE (markerFile().exists());
     // The list and the record of why the tool added its entry; no temporary file.
     EXPECT_EQ (sandbox.getHostDataFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
@@ -251,10 +252,13 @@ TEST (ExcludeList, AListThatCannotBeWrittenIsReportedAndTheEntryStaysInMemory)
     {
         const char* description;
         std::function<void()> block;
+        const char* reason;
     } cases[] = {
         { "the list path is a folder that is not empty",
-          [] { writeRaw (listFile().getChildFile ("keeps-the-folder"), "x"); } },
-        { "the host data folder is a file", [] { writeRaw (HostDataFolder::get(), "not a folder"); } },
+          [] { writeRaw (listFile().getChildFile ("keeps-the-folder"), "x"); },
+          "it could not be read whole (a folder is in its place), so it was left as it is" },
+        { "the host data folder is a file", [] { writeRaw (HostDataFolder::get(), "not a folder"); },
+          "Not a directory" },
     };
 
     for (const auto& c : cases)
@@ -269,8 +273,10 @@ TEST (ExcludeList, AListThatCannotBeWrittenIsReportedAndTheEntryStaysInMemory)
         caseList.addCrashedPlugin();
         caseList.add ("/plugins/Crashy.so", "Crashy", "crashed while loading");
 
-        EXPECT_EQ (caseLog.lines,
-                   juce::StringArray ("ERROR: Failed to write to exclude list file: " + listFile().getFullPathName()));
+        ASSERT_EQ (caseLog.lines.size(), 1);
+        EXPECT_TRUE (caseLog.lines[0].startsWith (
+            "ERROR: Failed to write to exclude list file: " + listFile().getFullPathName() + " - " + c.reason))
+            << caseLog.lines[0];
         EXPECT_EQ (caseList.getEntries(), juce::StringArray ("/plugins/Crashy.so"));
         EXPECT_TRUE (caseList.contains ("/PLUGINS/crashy.so"));
         EXPECT_FALSE (listFile().existsAsFile());
@@ -302,9 +308,9 @@ TEST (ExcludeList, CharactersWrittenInLongerFormsThanTheyNeedAreReadAsThoseChara
     list.addCrashedPlugin();
 
     EXPECT_EQ (list.getEntries(), juce::StringArray ("/plugins/b.so", "/plugins/a.so"));
-    const std::string rewritten ("/plugins/b.so\n/plugins/a.so\n");
+    const std::string rewritten ("/plugins/\xc1\xa2.so\n/plugins/a.so\n");
     EXPECT_EQ (testing_support::readBytes (listFile()), juce::MemoryBlock (rewritten.data(), rewritten.size()))
-        << "the list is rewritten with the shortest forms";
+        << "the line already there keeps its bytes; the added one is in the shortest forms";
     EXPECT_TRUE (log.lines.contains ("Added to exclude list: /plugins/a.so")) << log.lines.joinIntoString ("\n");
 }
 
@@ -353,15 +359,16 @@ TEST_F (ExcludeListTest, OnlyTheToolsOwnEntriesCanBeRemovedAndRemovalKeepsEveryO
         const char* listAfter;
     } cases[] = {
         { "/plugins/ByHand.so", false,
-          "# plugins that never load\n/plugins/ByHand.so\nLead Synth\n/plugins/Crashy.so\n/plugins/Hangs.so\n"
-          "/plugins/Crashy.so.bak\n" },
+          "# plugins that never load\r\n/plugins/ByHand.so\r\n\r\nLead Synth\r\n/plugins/Crashy.so\r\n"
+          "/plugins/Hangs.so\r\n/plugins/Crashy.so.bak\n" },
         { "Lead Synth", false, nullptr },
         { "/plugins/Unlisted.so", false, nullptr },
         { "/plugins/Crashy.so", true,
-          "# plugins that never load\n/plugins/ByHand.so\nLead Synth\n/plugins/Hangs.so\n/plugins/Crashy.so.bak\n" },
+          "# plugins that never load\r\n/plugins/ByHand.so\r\n\r\nLead Synth\r\n/plugins/Hangs.so\r\n"
+          "/plugins/Crashy.so.bak\n" },
         { "/plugins/Crashy.so", false, nullptr }, // its record went with it
         { "/PLUGINS/hangs.so", true,
-          "# plugins that never load\n/plugins/ByHand.so\nLead Synth\n/plugins/Crashy.so.bak\n" },
+          "# plugins that never load\r\n/plugins/ByHand.so\r\n\r\nLead Synth\r\n/plugins/Crashy.so.bak\n" },
     };
 
     auto expectedList = rawText (listFile());
