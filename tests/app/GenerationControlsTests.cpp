@@ -422,7 +422,7 @@ TEST_F (GenerationControlsTest, ExcludedPluginsTellsWhyAndTryAgainLetsTheNextRun
     // An entry added by hand, and a start that ended while the painter loaded.
     ASSERT_TRUE (host.createDirectory());
     const auto byHand = sandbox.getHome().getChildFile ("Plugins/Added By Hand.so").getFullPathName();
-    ASSERT_TRUE (excludeList.replaceWithText ("# kept out\n" + byHand + "\n"));
+    ASSERT_TRUE (excludeList.replaceWithText ("# kept out\n" + byHand + "\n", false, false, "\n"));
     ASSERT_TRUE (host.getChildFile ("ThumbnailGenerator-Loading.txt").replaceWithText (painter));
 
     scanFavorites ({ writePreset ("Painter", painter), writePreset ("Crasher", crasher) });
