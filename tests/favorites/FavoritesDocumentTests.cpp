@@ -757,17 +757,6 @@ void setPermissions ([[maybe_unused]] const juce::File& file, [[maybe_unused]] i
 #endif
 }
 
-int getPermissions ([[maybe_unused]] const juce::File& file)
-{
-#if JUCE_WINDOWS
-    return 0;
-#else
-    struct stat info
-    {
-    };
-    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & 07777) : -1;
-#endif
-}
 } // namespace
 
 // Each injection lands in one save of one favorite; afterwards the document on
@@ -924,6 +913,17 @@ TEST_F (FavoritesDocumentTest, AFailureOrAHostSaveDuringASaveLeavesTheDocumentWh
 }
 
 #if ! JUCE_WINDOWS
+namespace
+{
+int getPermissions (const juce::File& file)
+{
+    struct stat info
+    {
+    };
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & 07777) : -1;
+}
+} // namespace
+
 TEST_F (FavoritesDocumentTest, ASymlinkedDocumentIsWrittenThroughItsLinkAndKeepsItsPermissions)
 {
     const auto real = sandbox.writeFile (
