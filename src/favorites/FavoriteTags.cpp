@@ -209,6 +209,21 @@ std::optional<std::vector<Tag>> locate (const char* text, size_t size)
     return std::nullopt; // the document element never ended
 }
 
+juce::String findCharacterXmlCannotHold (const juce::String& value)
+{
+    for (auto character : value)
+    {
+        const auto allowed = character == '\t' || character == '\n' || character == '\r'
+                             || (character >= 0x20 && character < 0xd800) || (character >= 0xe000 && character < 0xfffe)
+                             || (character >= 0x10000 && character <= 0x10ffff);
+
+        if (! allowed)
+            return "U+" + juce::String::toHexString ((int) character).toUpperCase().paddedLeft ('0', 4);
+    }
+
+    return {};
+}
+
 juce::String escapeAttributeValue (const juce::String& value, char quote)
 {
     juce::String escaped;

@@ -41,6 +41,12 @@ struct Tag
 */
 std::optional<std::vector<Tag>> locate (const char* text, size_t size);
 
+/** The first character of value that an XML 1.0 document cannot hold, even
+    as a character reference (a control character other than tab, line feed
+    and carriage return, U+FFFE or U+FFFF), as "U+XXXX"; empty when there is none.
+*/
+juce::String findCharacterXmlCannotHold (const juce::String& value);
+
 /** value written for an attribute quoted with quote: markup characters, the
     quote itself and line breaks and tabs as references.
 */

@@ -1,6 +1,8 @@
 #include "FavoritesDocument.h"
 
 #include "FavoriteTags.h"
+#include "host/HostFiles.h"
+#include "host/TextFiles.h"
 #include "xml/XmlReader.h"
 
 #include <algorithm>
@@ -30,32 +32,13 @@ enum class Encoding
 
 juce::MemoryBlock toUtf16 (const juce::String& text, Encoding encoding)
 {
-    juce::MemoryOutputStream out;
-    const auto bigEndian = encoding == Encoding::utf16BigEndian;
-    const auto writeUnit = [&] (juce::uint32 unit)
-    {
-        out.writeByte ((char) (bigEndian ? unit >> 8 : unit & 0xff));
-        out.writeByte ((char) (bigEndian ? unit & 0xff : unit >> 8));
-    };
-
-    writeUnit (0xfeff);
-
-    for (auto character : text)
-    {
-        const auto code = (juce::uint32) character;
-
-        if (code >= 0x10000)
-        {
-            writeUnit (0xd800 + ((code - 0x10000) >> 10));
-            writeUnit (0xdc00 + ((code - 0x10000) & 0x3ff));
-        }
-        else
-        {
-            writeUnit (code);
-        }
-    }
-
-    return out.getMemoryBlock();
+    const auto textEncoding = encoding == Encoding::utf16BigEndian ? TextFiles::Encoding::utf16BigEndian
+                                                                   : TextFiles::Encoding::utf16LittleEndian;
+    juce::MemoryBlock mark, units;
+    TextFiles::encode (juce::String::charToString (0xfeff), textEncoding, mark);
+    TextFiles::encode (text, textEncoding, units);
+    mark.append (units.getData(), units.getSize());
+    return mark;
 }
 
 /** The encoding that a document read by XmlReader is written back in: UTF-16
@@ -144,54 +127,6 @@ juce::String encodingLacking (Encoding encoding, const juce::String& text)
             return encoding == Encoding::latin1 ? "ISO-8859-1" : "US-ASCII";
 
     return {};
-}
-
-/** Writes bytes over the file through a temporary file beside it, moved over
-    the file only when whole, so a failed write leaves the old document as it was.
-*/
-juce::Result writeDocument (const juce::MemoryBlock& bytes, const juce::File& file, const juce::File& temporary)
-{
-    {
-        juce::FileOutputStream stream (temporary, 0);
-
-        if (! stream.openedOk())
-            return stream.getStatus();
-
-        if (stream.setPosition (0); stream.truncate().failed())
-        {
-            temporary.deleteFile();
-            return stream.getStatus();
-        }
-
-        const auto* data = static_cast<const char*> (bytes.getData());
-        const auto size = (juce::int64) bytes.getSize();
-
-        // Out of room, the system may store part of the bytes without an error;
-        // the write of the rest then gives its reason.
-        for (auto attempt = 0; attempt < 2 && stream.getPosition() < size && stream.getStatus().wasOk(); ++attempt)
-            stream.write (data + stream.getPosition(), (size_t) (size - stream.getPosition()));
-
-        stream.flush();
-
-        const auto status = stream.getStatus().failed() ? stream.getStatus()
-                            : stream.getPosition() != size
-                                ? juce::Result::fail ("only part of the document could be written")
-                                : juce::Result::ok();
-
-        if (status.failed())
-        {
-            temporary.deleteFile();
-            return status;
-        }
-    }
-
-    if (! temporary.replaceFileIn (file))
-    {
-        temporary.deleteFile();
-        return juce::Result::fail ("the document could not be replaced by the new one");
-    }
-
-    return juce::Result::ok();
 }
 
 struct Edit
@@ -409,14 +344,17 @@ std::unique_ptr<juce::XmlElement> FavoritesDocument::readDocumentElement (const 
 
 juce::File FavoritesDocument::getSaveTemporaryFile (const juce::File& documentFile)
 {
-    return documentFile.getSiblingFile ("." + documentFile.getFileName() + ".thumbnail-save");
+    return HostFiles::getTemporaryFile (documentFile);
 }
 
 juce::Array<juce::File> FavoritesDocument::removeInterruptedSaveFiles (const juce::File& documentFile)
 {
     juce::Array<juce::File> removed;
 
-    if (const auto leftover = getSaveTemporaryFile (documentFile); leftover.existsAsFile() && leftover.deleteFile())
+    // Without the document, the file beside it may be the only copy left by a
+    // replace that failed half-way: it stays for the user to find.
+    if (const auto leftover = getSaveTemporaryFile (documentFile);
+        documentFile.existsAsFile() && leftover.existsAsFile() && leftover.deleteFile())
         removed.add (leftover);
 
     return removed;
@@ -427,16 +365,66 @@ juce::Result FavoritesDocument::saveRecordedImages()
     if (recordedImages.empty())
         return juce::Result::ok();
 
-    if (documentFile == juce::File() || ! documentFile.existsAsFile())
-        return juce::Result::fail ("the document no longer exists");
+    const auto name = documentFile.getFileName();
+    std::vector<ImageNotRecorded> notPlaced;
 
-    juce::MemoryBlock bytes;
+    const auto saved = [&]
+    {
+        if (documentFile == juce::File() || ! documentFile.existsAsFile())
+            return juce::Result::fail ("the document no longer exists");
 
-    if (juce::FileInputStream in (documentFile); in.failedToOpen())
-        return juce::Result::fail ("the document could not be read: " + in.getStatus().getErrorMessage());
-    else
-        in.readIntoMemoryBlock (bytes);
+        // Each attempt starts from the document as it is then, so that what the
+        // host saved meanwhile is kept and the images go into its new bytes.
+        return HostFiles::rewrite (documentFile,
+                                   [&] (const HostFiles::Snapshot& asRead, std::optional<juce::MemoryBlock>& newBytes)
+                                   {
+                                       notPlaced.clear();
 
+                                       if (! asRead.exists)
+                                           return juce::Result::fail ("the document no longer exists");
+
+                                       return editImages (asRead.bytes, notPlaced, newBytes);
+                                   });
+    }();
+
+    if (saved.failed())
+    {
+        // Nothing was written: every image of this save goes back to its
+        // favorite's caller, which fails with the reason.
+        notPlaced.clear();
+
+        for (const auto& recorded : recordedImages)
+        {
+            notPlaced.push_back ({ recorded.imagePath, name + " could not be saved (" + saved.getErrorMessage()
+                                                           + "), so its thumbnail " + recorded.imagePath
+                                                           + " was kept but not recorded" });
+
+            if (const auto element = recorded.element.lock())
+                element->setAttribute ("image", recorded.imageWhenScanned);
+        }
+
+        imagesNotRecorded.insert (imagesNotRecorded.end(), notPlaced.begin(), notPlaced.end());
+        recordedImages.clear();
+        return saved;
+    }
+
+    for (const auto& lost : notPlaced)
+    {
+        for (const auto& recorded : recordedImages)
+            if (recorded.imagePath == lost.imagePath)
+                if (const auto element = recorded.element.lock())
+                    element->setAttribute ("image", recorded.imageWhenScanned);
+
+        imagesNotRecorded.push_back (lost);
+    }
+
+    recordedImages.clear();
+    return juce::Result::ok();
+}
+
+juce::Result FavoritesDocument::editImages (const juce::MemoryBlock& bytes, std::vector<ImageNotRecorded>& notPlaced,
+                                            std::optional<juce::MemoryBlock>& newBytes) const
+{
     const auto document = XmlReader::read (bytes);
 
     if (! rewritable || document.problem == XmlReader::Problem::wrongEncoding)
@@ -487,7 +475,6 @@ juce::Result FavoritesDocument::saveRecordedImages()
 
     const auto name = documentFile.getFileName();
     std::vector<Edit> edits;
-    std::vector<ImageNotRecorded> notPlaced;
 
     for (const auto& recorded : recordedImages)
     {
@@ -518,6 +505,14 @@ juce::Result FavoritesDocument::saveRecordedImages()
         if (favorite == favorites.size())
         {
             notPlaced.push_back ({ recorded.imagePath, "The favorite is no longer in " + name + "," + kept });
+            continue;
+        }
+
+        if (const auto forbidden = FavoriteTags::findCharacterXmlCannotHold (recorded.imagePath);
+            forbidden.isNotEmpty())
+        {
+            notPlaced.push_back ({ recorded.imagePath, name + " cannot hold the thumbnail's path, which contains "
+                                                           + forbidden + "," + kept });
             continue;
         }
 
@@ -555,34 +550,20 @@ juce::Result FavoritesDocument::saveRecordedImages()
                                    + juce::String::charToString (tag.quote) });
     }
 
-    if (! edits.empty())
-    {
-        const auto editedText = applyEdits (text, edits);
-        const auto edited = fromUtf8Text (editedText, encoding);
+    if (edits.empty())
+        return juce::Result::ok();
 
-        // What is written must read back as the document on disk with the new
-        // images and nothing else, in the document's own encoding.
-        const auto reread = XmlReader::read (edited);
+    const auto editedText = applyEdits (text, edits);
+    auto edited = fromUtf8Text (editedText, encoding);
 
-        if (reread.element == nullptr || ! reread.element->isEquivalentTo (onDisk.get(), false)
-            || encodingOf (edited, reread) != encoding || toUtf8Text (edited, encoding) != editedText)
-            return juce::Result::fail ("the new images could not be written into its text without changing more");
+    // What is written must read back as the document on disk with the new
+    // images and nothing else, in the document's own encoding.
+    const auto reread = XmlReader::read (edited);
 
-        if (const auto written = writeDocument (edited, documentFile, getSaveTemporaryFile (documentFile));
-            written.failed())
-            return written;
-    }
+    if (reread.element == nullptr || ! reread.element->isEquivalentTo (onDisk.get(), false)
+        || encodingOf (edited, reread) != encoding || toUtf8Text (edited, encoding) != editedText)
+        return juce::Result::fail ("the new images could not be written into its text without changing more");
 
-    for (const auto& lost : notPlaced)
-    {
-        for (const auto& recorded : recordedImages)
-            if (recorded.imagePath == lost.imagePath)
-                if (const auto element = recorded.element.lock())
-                    element->setAttribute ("image", recorded.imageWhenScanned);
-
-        imagesNotRecorded.push_back (lost);
-    }
-
-    recordedImages.clear();
+    newBytes = std::move (edited);
     return juce::Result::ok();
 }

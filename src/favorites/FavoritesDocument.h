@@ -3,6 +3,7 @@
 #include "FavoriteEntry.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 /** One of the host's favorites documents ("FXFavorites.xml" or "InstFavorites.xml"):
@@ -81,16 +82,19 @@ public:
         the host wrote it. The file is read afresh, so that what the host changed
         since the scan is kept, and each favorite is found again by what
         identifies it; one that is gone, that the host gave another image
-        meanwhile, or whose path the document's encoding cannot hold
-        (ISO-8859-1, US-ASCII), gets nothing and is handed out by
-        takeImagesNotRecorded. The file is written back in its own encoding.
+        meanwhile, or whose path the document cannot hold (a control character,
+        or a character that ISO-8859-1 or US-ASCII lacks), gets nothing and is
+        handed out by takeImagesNotRecorded while the others are saved. The
+        file is written back in its own encoding.
 
-        With nothing recorded the file is not touched. The new bytes go to a
-        temporary file beside the document (see getSaveTemporaryFile), which then
-        replaces it, so a failed save leaves the old document whole. Fails, with
-        the reason and writing nothing, when the file is gone, cannot be read, is
-        not text the tool reads exactly, no longer parses, or cannot be written; the
-        recorded images are then kept for the next save.
+        With nothing recorded the file is not touched. The new bytes replace
+        the document through HostFiles::rewrite: through a symbolic link, with
+        the document's permissions, only while the document is still as read
+        (when the host saved it meanwhile, the images go into its new bytes).
+        Fails, with the reason and writing nothing, when the file is gone,
+        cannot be read whole, is not text the tool reads exactly, no longer
+        parses, keeps changing, or cannot be written; every image of that save
+        is then handed out by takeImagesNotRecorded, with that reason.
     */
     juce::Result saveRecordedImages();
 
@@ -104,14 +108,15 @@ public:
     static std::unique_ptr<juce::XmlElement> readDocumentElement (const juce::MemoryBlock& bytes);
 
     /** The temporary file that a save of documentFile writes before it replaces
-        the document: "." + the document's name + ".thumbnail-save", beside it.
-        The host names its own temporary files otherwise.
+        the document: "." + the document's name + ".thumbnail-save", beside it
+        (HostFiles::getTemporaryFile).
     */
     static juce::File getSaveTemporaryFile (const juce::File& documentFile);
 
     /** Deletes the temporary file that a save of documentFile leaves beside it
         when the tool is stopped during the save (see getSaveTemporaryFile), and
-        nothing else. Returns the files deleted.
+        nothing else; while the document itself is missing the file may be its
+        only copy and stays. Returns the files deleted.
     */
     static juce::Array<juce::File> removeInterruptedSaveFiles (const juce::File& documentFile);
 
@@ -128,6 +133,12 @@ public:
     }
 
 private:
+    /** The document's bytes with the recorded images written in (nullopt when
+        none needs writing); the images that find no place go to notPlaced.
+    */
+    juce::Result editImages (const juce::MemoryBlock& bytes, std::vector<ImageNotRecorded>& notPlaced,
+                             std::optional<juce::MemoryBlock>& newBytes) const;
+
     juce::File documentFile;
     // Shared only with the entries' weak references, which expire when the tree goes.
     std::shared_ptr<juce::XmlElement> root;

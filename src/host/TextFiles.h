@@ -17,4 +17,32 @@ juce::String decode (const juce::MemoryBlock& bytes);
     Sets wholeFileRead (when given) to whether nothing was left unread.
 */
 juce::String read (const juce::File& file, size_t maxBytes, bool* wholeFileRead = nullptr);
+
+/** The ways decode reads a file's bytes as characters. */
+enum class Encoding
+{
+    utf8,
+    utf16LittleEndian,
+    utf16BigEndian,
+    windows1252 ///< a one-byte text that is not UTF-8
+};
+
+/** The encoding decode reads these bytes in: UTF-16 after its byte-order mark,
+    UTF-8 (with or without its mark) when the bytes are UTF-8, and otherwise
+    Windows-1252.
+*/
+Encoding detectEncoding (const juce::MemoryBlock& bytes);
+
+/** The name of an encoding, for the log. */
+juce::String getName (Encoding encoding);
+
+/** Bytes in the given encoding (without a byte-order mark) as text, the way
+    decode reads a whole file in that encoding.
+*/
+juce::String decode (const void* data, size_t size, Encoding encoding);
+
+/** text in the given encoding, without a byte-order mark. False, leaving out
+    empty, when the encoding cannot hold one of its characters.
+*/
+bool encode (const juce::String& text, Encoding encoding, juce::MemoryBlock& out);
 } // namespace TextFiles

@@ -1,6 +1,7 @@
 #include "ExcludeList.h"
 
 #include "host/HostDataFolder.h"
+#include "host/HostFiles.h"
 #include "host/TextFiles.h"
 
 #include <algorithm>
@@ -26,27 +27,124 @@ juce::String readCrashMarkerEntry (const juce::File& marker, bool& restIgnored)
     return firstLine.trim();
 }
 
-/** The file's lines, each trimmed, without the empty ones; comments included. */
-juce::StringArray readNonBlankLines (const juce::File& file)
+/** One line of the list file: where its bytes lie, and its text trimmed. */
+struct ListLine
+{
+    size_t start = 0, end = 0, next = 0; // its text [start, end), its line end [end, next)
+    juce::String text;
+};
+
+/** The list file as read, cut into lines without changing a byte, so that a
+    rewrite can keep every line it does not add or remove exactly as it was.
+*/
+struct ListText
 {
     juce::MemoryBlock bytes;
-    file.loadFileAsData (bytes);
+    TextFiles::Encoding encoding = TextFiles::Encoding::utf8;
+    std::vector<ListLine> lines;
+    juce::String lineEnd = "\n"; // the first line's, for lines that are added
 
-    juce::StringArray lines;
-    lines.addLines (TextFiles::decode (bytes));
-
-    juce::StringArray result;
-
-    for (const auto& line : lines)
+    explicit ListText (juce::MemoryBlock fileBytes)
+        : bytes (std::move (fileBytes))
+        , encoding (TextFiles::detectEncoding (bytes))
     {
-        const auto trimmed = line.trim();
+        const auto* data = static_cast<const juce::uint8*> (bytes.getData());
+        const auto size = bytes.getSize();
+        const auto unit = isUtf16() ? (size_t) 2 : (size_t) 1;
+        const auto bigEndian = encoding == TextFiles::Encoding::utf16BigEndian;
+        const auto unitAt = [&] (size_t i) -> juce::uint32 {
+            return unit == 1 ? data[i] : bigEndian ? (data[i] << 8) | data[i + 1] : data[i] | (data[i + 1] << 8);
+        };
 
-        if (trimmed.isNotEmpty())
-            result.add (trimmed);
+        // A byte-order mark stays where it is, before the first line.
+        auto position = isUtf16()                                                     ? (size_t) 2
+                        : size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (data) ? (size_t) 3
+                                                                                      : (size_t) 0;
+        auto firstEnd = true;
+
+        while (position + unit <= size)
+        {
+            ListLine line;
+            line.start = position;
+
+            while (position + unit <= size && unitAt (position) != '\n' && unitAt (position) != '\r')
+                position += unit;
+
+            line.end = position;
+
+            if (position + unit <= size)
+            {
+                const auto crLf =
+                    unitAt (position) == '\r' && position + 2 * unit <= size && unitAt (position + unit) == '\n';
+
+                if (firstEnd)
+                    lineEnd = crLf ? "\r\n" : juce::String::charToString ((juce::juce_wchar) unitAt (position));
+
+                firstEnd = false;
+                position += crLf ? 2 * unit : unit;
+            }
+
+            line.next = position;
+            line.text = TextFiles::decode (data + line.start, line.end - line.start, encoding).trim();
+            lines.push_back (line);
+        }
     }
 
-    return result;
-}
+    bool isUtf16() const
+    {
+        return encoding == TextFiles::Encoding::utf16LittleEndian || encoding == TextFiles::Encoding::utf16BigEndian;
+    }
+
+    /** The lines that are neither blank nor comments. */
+    juce::StringArray getEntries() const
+    {
+        juce::StringArray entries;
+
+        for (const auto& line : lines)
+            if (line.text.isNotEmpty() && ! line.text.startsWith ("#"))
+                entries.add (line.text);
+
+        return entries;
+    }
+
+    /** The bytes with one more line at the end, in the file's encoding and with
+        its line ends; the last line gets a line end first when it had none.
+        Fails when the encoding cannot hold the entry.
+    */
+    juce::Result withLineAdded (const juce::String& entry, juce::MemoryBlock& result) const
+    {
+        juce::MemoryBlock added;
+        const auto lastIsOpen = ! lines.empty() && lines.back().next == lines.back().end;
+
+        if (! TextFiles::encode ((lastIsOpen ? lineEnd : juce::String()) + entry + lineEnd, encoding, added))
+            return juce::Result::fail ("the list is saved as " + TextFiles::getName (encoding)
+                                       + ", which cannot hold the characters of " + entry);
+
+        result = bytes;
+        result.append (added.getData(), added.getSize());
+        return juce::Result::ok();
+    }
+
+    /** The bytes without the lines whose trimmed text is exactly entry. */
+    juce::MemoryBlock withLinesRemoved (const juce::String& entry) const
+    {
+        juce::MemoryBlock result;
+        const auto* data = static_cast<const char*> (bytes.getData());
+        size_t copied = 0;
+
+        for (const auto& line : lines)
+        {
+            if (line.text != entry)
+                continue;
+
+            result.append (data + copied, line.start - copied);
+            copied = line.next;
+        }
+
+        result.append (data + copied, bytes.getSize() - copied);
+        return result;
+    }
+};
 } // namespace
 
 ExcludeList::ExcludeList (std::function<void (const juce::String& line)> logFunction)
@@ -69,9 +167,15 @@ void ExcludeList::load()
     if (! listFile.existsAsFile())
         return;
 
-    for (const auto& line : readNonBlankLines (listFile))
-        if (! line.startsWith ("#"))
-            entries.add (line);
+    HostFiles::Snapshot snapshot;
+
+    if (const auto read = HostFiles::read (listFile, snapshot); read.failed())
+    {
+        log ("ERROR: Could not read exclude list file: " + listFile.getFullPathName() + " - " + read.getErrorMessage());
+        return;
+    }
+
+    entries = ListText (snapshot.bytes).getEntries();
 
     if (! entries.isEmpty())
         log ("Loaded " + juce::String (entries.size()) + " excluded plugins from: " + listFile.getFullPathName());
@@ -172,15 +276,24 @@ void ExcludeList::add (const juce::String& entry, const juce::String& pluginName
     entries.add (entry);
 
     const auto listFile = HostDataFolder::getExcludeListFile();
+    listFile.getParentDirectory().createDirectory();
 
-    // Built from the file as it is now, so that entries added by hand since
-    // start-up survive the rewrite.
-    auto lines = listFile.existsAsFile() ? readNonBlankLines (listFile) : juce::StringArray();
-    lines.add (entry);
+    // Built from the file as it is now, so that entries added by hand or by
+    // the host since start-up survive, each line in its own bytes.
+    const auto written =
+        HostFiles::rewrite (listFile,
+                            [&] (const HostFiles::Snapshot& asRead, std::optional<juce::MemoryBlock>& newBytes)
+                            {
+                                juce::MemoryBlock bytes;
+                                const auto added = ListText (asRead.bytes).withLineAdded (entry, bytes);
+                                newBytes = std::move (bytes);
+                                return added;
+                            });
 
-    if (! writeList (lines))
+    if (written.failed())
     {
-        log ("ERROR: Failed to write to exclude list file: " + listFile.getFullPathName());
+        log ("ERROR: Failed to write to exclude list file: " + listFile.getFullPathName() + " - "
+             + written.getErrorMessage());
         return;
     }
 
@@ -207,13 +320,22 @@ juce::Result ExcludeList::remove (const juce::String& entry)
         return juce::Result::fail (entry + " was not excluded by this tool");
 
     const auto listFile = HostDataFolder::getExcludeListFile();
-    auto lines = listFile.existsAsFile() ? readNonBlankLines (listFile) : juce::StringArray();
-    lines.removeString (record->entry);
+    const auto written =
+        HostFiles::rewrite (listFile,
+                            [&] (const HostFiles::Snapshot& asRead, std::optional<juce::MemoryBlock>& newBytes)
+                            {
+                                if (asRead.exists)
+                                    newBytes = ListText (asRead.bytes).withLinesRemoved (record->entry);
 
-    if (! writeList (lines))
+                                return juce::Result::ok();
+                            });
+
+    if (written.failed())
     {
-        log ("ERROR: Failed to write to exclude list file: " + listFile.getFullPathName());
-        return juce::Result::fail ("Could not write the exclude list: " + listFile.getFullPathName());
+        log ("ERROR: Failed to write to exclude list file: " + listFile.getFullPathName() + " - "
+             + written.getErrorMessage());
+        return juce::Result::fail ("Could not write the exclude list: " + listFile.getFullPathName() + " - "
+                                   + written.getErrorMessage());
     }
 
     entries.removeString (record->entry);
@@ -238,22 +360,4 @@ std::vector<ExcludeList::Listing> ExcludeList::getListings() const
         listings.push_back ({ entry, ExclusionRecords::find (records, entry) });
 
     return listings;
-}
-
-bool ExcludeList::writeList (const juce::StringArray& lines) const
-{
-    const auto listFile = HostDataFolder::getExcludeListFile();
-    listFile.getParentDirectory().createDirectory();
-
-    // A folder in the list's place is never replaced by the list (some file
-    // systems would let a replacement take the folder and its contents).
-    if (listFile.isDirectory())
-        return false;
-
-    juce::String text;
-
-    for (const auto& line : lines)
-        text << line << "\n";
-
-    return listFile.replaceWithText (text, false, false, "\n");
 }

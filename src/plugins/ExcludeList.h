@@ -26,7 +26,8 @@ public:
 
     /** Replaces the entries with those of the list file: its lines, trimmed,
         without blank lines and comments. Logs how many were read when there
-        are any. A missing file gives no entries.
+        are any. A missing file gives no entries; one that cannot be read whole
+        gives none either, and an error line with the reason.
     */
     void load();
 
@@ -56,20 +57,22 @@ public:
     /** True when an entry equals this one, ignoring letter case. */
     bool contains (const juce::String& entry) const;
 
-    /** Adds an entry that is not yet there, in memory and to the file, which is
-        rewritten from its current lines with LF endings, and records the
-        reason, the date and the plugin file's size and time. A folder in the
-        file's place is never replaced; a failed write is logged and the entry
-        stays in memory, unrecorded.
+    /** Adds an entry that is not yet there, in memory and to the file, and
+        records the reason, the date and the plugin file's size and time. The
+        file gets one line at its end, in its own encoding and line ends; every
+        line already there keeps its bytes (HostFiles::rewrite). A file that
+        cannot be read whole, or whose encoding cannot hold the entry, is not
+        written; that and a failed write are logged with the reason, and the
+        entry stays in memory, unrecorded.
     */
     void add (const juce::String& entry, const juce::String& pluginName, const juce::String& reason,
               juce::Time date = juce::Time::getCurrentTime());
 
     /** Removes an entry that this tool added (one with a record): every line
-        of the file that is exactly that entry goes, and its record; comments
-        and every other line stay. Fails, with the reason, for an entry
-        without a record or when the file cannot be rewritten (then nothing
-        changes).
+        of the file that is exactly that entry (trimmed) goes, and its record;
+        comments and every other line stay, byte for byte. Fails, with the
+        reason, for an entry without a record or when the file cannot be read
+        whole or rewritten (then nothing changes).
     */
     juce::Result remove (const juce::String& entry);
 
@@ -95,9 +98,6 @@ private:
     /** The suspects' file, one plugin per line. */
     static juce::StringArray readSuspects();
     void writeSuspects (const juce::StringArray& suspects) const;
-
-    /** Writes the list file anew with these lines; false when that failed. */
-    bool writeList (const juce::StringArray& lines) const;
 
     std::function<void (const juce::String& line)> logLine;
     juce::StringArray entries;

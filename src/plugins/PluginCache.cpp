@@ -1,5 +1,6 @@
 #include "PluginCache.h"
 
+#include "host/HostFiles.h"
 #include "xml/XmlReader.h"
 
 #include <unordered_map>
@@ -126,18 +127,34 @@ void PluginCache::recreateFromXml (const juce::XmlElement& xml)
 
 void PluginCache::load (const juce::File& cacheFile, const std::function<void (const juce::String& line)>& log)
 {
+    const auto report = [&] (const juce::String& line)
+    {
+        if (log)
+            log (line);
+    };
+
     if (! cacheFile.existsAsFile())
         return;
 
-    const auto document = XmlReader::read (cacheFile);
+    HostFiles::Snapshot snapshot;
+
+    if (const auto read = HostFiles::read (cacheFile, snapshot); read.failed())
+    {
+        report ("ERROR: Could not read " + cacheFile.getFileName() + ": " + read.getErrorMessage()
+                + "; the plugin cache is not used");
+        return;
+    }
+
+    const auto document = XmlReader::read (snapshot.bytes);
     const auto& root = document.element;
 
     if (root == nullptr)
     {
-        // Refused like this, the cache is ignored for the session, as a missing one is.
-        if (document.wasRefused() && log)
-            log ("ERROR: Could not parse " + cacheFile.getFileName() + ": " + document.error
-                 + "; the plugin cache is not used");
+        // Refused like this, the cache is ignored for the session, as a missing
+        // one is: plugin files are scanned as they are needed.
+        if (document.wasRefused())
+            report ("ERROR: Could not parse " + cacheFile.getFileName() + ": " + document.error
+                    + "; the plugin cache is not used");
 
         return;
     }
@@ -145,6 +162,5 @@ void PluginCache::load (const juce::File& cacheFile, const std::function<void (c
     useJuceTagNames (*root);
     recreateFromXml (*root);
 
-    if (log)
-        log ("Loaded plugin cache: " + juce::String (getNumTypes()) + " plugins");
+    report ("Loaded plugin cache: " + juce::String (getNumTypes()) + " plugins");
 }

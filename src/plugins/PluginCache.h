@@ -48,11 +48,14 @@ public:
     */
     void recreateFromXml (const juce::XmlElement& xml);
 
-    /** Reads the host's cache file through XmlReader, its tags in any letter
-        case, then as recreateFromXml. Logs the number of plugins read, or why a
-        refused file is not used. A missing file, one that is refused or one
-        that is not XML leaves the contents as they are. log is called
-        synchronously on this thread; it may be empty.
+    /** Reads the host's cache file whole (HostFiles::read) through XmlReader,
+        its tags in any letter case, then as recreateFromXml. Logs the number of
+        plugins read, or why a file that cannot be read or that XmlReader
+        refuses (for example a character reference to a control character) is
+        not used, with the line where the reader stopped. A missing file, one
+        that cannot be read, one that is refused or one that is not XML leaves
+        the contents as they are, and plugin files are then scanned as they are
+        needed. log is called synchronously on this thread; it may be empty.
     */
     void load (const juce::File& cacheFile, const std::function<void (const juce::String& line)>& log);
 

@@ -328,6 +328,11 @@ Result read (const juce::MemoryBlock& bytes)
         result.error = (namesAnEncoding ? juce::String() : "is not valid " + encoding + " text: ")
                        + describeError (parser.get(), code);
     }
+    else if (code == XML_ERROR_BAD_CHAR_REF)
+    {
+        result.problem = Problem::forbiddenCharacter;
+        result.error = describeError (parser.get(), code);
+    }
     else if (code == XML_ERROR_UNDEFINED_ENTITY || code == XML_ERROR_EXTERNAL_ENTITY_HANDLING
              || code == XML_ERROR_RECURSIVE_ENTITY_REF || code == XML_ERROR_ASYNC_ENTITY
              || code == XML_ERROR_AMPLIFICATION_LIMIT_BREACH)

@@ -16,6 +16,8 @@
     - elements nested deeper than maxNestingDepth levels,
     - bytes that are not characters of the document's encoding, or an encoding
       that expat does not read,
+    - character references to characters that XML does not allow, such as
+      the control characters that some writers put there as "&#1;",
     - a document type that declares entities, and references to entities that
       are not declared (the five predefined entities and character references
       are read as usual); nothing outside the document is ever loaded.
@@ -33,10 +35,11 @@ constexpr int maxNestingDepth = 256;
 enum class Problem
 {
     none,
-    malformed,    ///< not well-formed XML
-    tooDeep,      ///< refused: nested deeper than maxNestingDepth
-    usesEntities, ///< refused: declares entities, or refers to undeclared ones
-    wrongEncoding ///< refused: bytes that its encoding does not allow, or an encoding expat does not read
+    malformed,         ///< not well-formed XML
+    tooDeep,           ///< refused: nested deeper than maxNestingDepth
+    usesEntities,      ///< refused: declares entities, or refers to undeclared ones
+    wrongEncoding,     ///< refused: bytes that its encoding does not allow, or an encoding expat does not read
+    forbiddenCharacter ///< refused: a character reference to a character that XML does not allow (&#1;)
 };
 
 struct Result

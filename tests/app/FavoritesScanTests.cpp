@@ -247,6 +247,9 @@ TEST_F (FavoritesScanTest, LogsCountsAndEnablesGenerationForEachSituation)
 TEST_F (FavoritesScanTest, AtStartUpRemovesWhatInterruptedSavesLeftBesideEitherDocument)
 {
     const auto host = sandbox.getHostDataFolder();
+    // Beside a missing document the file may be its only copy, and stays (FavoritesDocumentTests).
+    placeDocument ("FXFavorites.xml", fxDocument);
+    placeDocument ("InstFavorites.xml", instDocument);
     const auto fxLeftover = sandbox.writeFile (".config/Kivrel/Host/.FXFavorites.xml.thumbnail-save", "<favorites");
     const auto instLeftover = sandbox.writeFile (".config/Kivrel/Host/.InstFavorites.xml.thumbnail-save", "");
     // The host's own temporary files, and others, are not the tool's to remove.

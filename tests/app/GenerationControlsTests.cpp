@@ -440,7 +440,7 @@ TEST_F (GenerationControlsTest, ExcludedPluginsTellsWhyAndTryAgainLetsTheNextRun
     // An entry added by hand, and a start that ended (a second time) while the painter loaded.
     ASSERT_TRUE (host.createDirectory());
     const auto byHand = sandbox.getHome().getChildFile ("Plugins/Added By Hand.so").getFullPathName();
-    ASSERT_TRUE (excludeList.replaceWithText ("# kept out\n" + byHand + "\n"));
+    ASSERT_TRUE (excludeList.replaceWithText ("# kept out\n" + byHand + "\n", false, false, "\n"));
     ASSERT_TRUE (host.getChildFile ("ThumbnailGenerator-Loading.txt").replaceWithText (painter));
     ASSERT_TRUE (host.getChildFile ("ThumbnailGenerator-Suspects.txt").replaceWithText (painter + "\n"));
 

@@ -1,5 +1,9 @@
 #include "favorites/FavoritesDocument.h"
+#include "host/HostFilePlatform.h"
+#include "host/HostFiles.h"
+#include "support/Bytes.h"
 #include "support/Sandbox.h"
+#include "support/SmallFileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +13,7 @@
 
 #if ! JUCE_WINDOWS
 #include <sys/resource.h>
+#include <sys/stat.h>
 #endif
 
 namespace
@@ -336,14 +341,18 @@ TEST_F (FavoritesDocumentTest, ASaveChangesOnlyTheRecordedImageAttributesByteFor
     const auto original = readText (fixture);
     ASSERT_FALSE (original.contains ("\r"));
 
-    // An image path with the markup characters, both quotes and non-ASCII text.
+    // Image paths with the markup characters, both quotes and non-ASCII text:
+    // the quote that encloses the attribute becomes a reference, the other stays.
     const auto warmImage = utf8 ("/images/Warm & <Pad> \"it's\" ✓.jpg");
     const auto sizeImage = utf8 ("/images/Größe.jpg");
+    const auto acidImage = utf8 ("/images/\"Acid\" 'x'.jpg");
     const auto expected =
         original
             .replace (utf8 ("name='Warm' />"),
                       utf8 ("name='Warm' image='/images/Warm &amp; &lt;Pad&gt; \"it&apos;s\" ✓.jpg' />"))
-            .replace ("image=''", "image='" + sizeImage + "'");
+            .replace ("image=''", "image='" + sizeImage + "'")
+            .replace ("file=\"/presets/Acid.preset\"",
+                      "file=\"/presets/Acid.preset\" image=\"/images/&quot;Acid&quot; 'x'.jpg\"");
 
     const struct
     {
@@ -365,11 +374,13 @@ TEST_F (FavoritesDocumentTest, ASaveChangesOnlyTheRecordedImageAttributesByteFor
 
         ASSERT_TRUE (document.recordImagePath (entries[0], warmImage));
         ASSERT_TRUE (document.recordImagePath (entries[1], sizeImage));
+        ASSERT_EQ (entries[4].presetFile, "/presets/Acid.preset");
+        ASSERT_TRUE (document.recordImagePath (entries[4], acidImage));
         ASSERT_TRUE (document.saveRecordedImages());
 
         juce::MemoryOutputStream expectedBytes;
         expectedBytes.writeText (expected, c.utf16, c.utf16, nullptr);
-        EXPECT_EQ (testing_support::readBytes (file), expectedBytes.getMemoryBlock());
+        EXPECT_TRUE (testing_support::sameBytes (testing_support::readBytes (file), expectedBytes.getMemoryBlock()));
         EXPECT_TRUE (document.takeImagesNotRecorded().empty());
         EXPECT_FALSE (FavoritesDocument::getSaveTemporaryFile (file).exists());
 
@@ -379,6 +390,7 @@ TEST_F (FavoritesDocumentTest, ASaveChangesOnlyTheRecordedImageAttributesByteFor
         ASSERT_EQ (reread.size(), 5u);
         EXPECT_EQ (reread[0].imagePath, warmImage);
         EXPECT_EQ (reread[1].imagePath, sizeImage);
+        EXPECT_EQ (reread[4].imagePath, acidImage);
     }
 }
 
@@ -482,7 +494,7 @@ TEST_F (FavoritesDocumentTest, EachRecordedImageGoesToTheFavoriteThatWasListedWh
         juce::String onDisk;                 // what the host wrote after the scan
         std::vector<int> recorded;           // listed favorites given "/img/<n>.jpg"
         juce::String expected;               // the file after the save
-        std::vector<juce::String> notPlaced; // images that found no favorite
+        std::vector<juce::String> notPlaced; // images that found no favorite, all of them when the save failed
         juce::String failure = {};           // why the save failed, writing nothing
     };
 
@@ -539,13 +551,13 @@ TEST_F (FavoritesDocumentTest, EachRecordedImageGoesToTheFavoriteThatWasListedWh
           R"(<favorites><kvrgroup name="A"><kvrpreset file="/p/One.preset"/>)",
           { 0 },
           R"(<favorites><kvrgroup name="A"><kvrpreset file="/p/One.preset"/>)",
-          {},
+          { "/img/0.jpg" },
           "the document on disk no longer parses: unmatched tags" },
         { "the host declared US-ASCII and wrote a byte above 127",
           usAsciiWithUtf8,
           { 0 },
           usAsciiWithUtf8,
-          {},
+          { "/img/0.jpg" },
           "its text is not UTF-8, UTF-16 or declared ISO-8859-1, so writing it back would damage its characters" },
     };
 
@@ -663,12 +675,17 @@ TEST_F (FavoritesDocumentTest, DoesNotRecreateADocumentRemovedAfterLoading)
     EXPECT_EQ (saved.getErrorMessage(), "the document no longer exists");
     EXPECT_FALSE (file.exists());
 
-    // The image stays recorded: a later save, with the file back, writes it.
-    ASSERT_TRUE (
-        file.replaceWithText (R"(<favorites><kvrgroup><kvrpreset file="/p/A.preset"/></kvrgroup></favorites>)"));
+    // The image goes back to its caller, which fails its favorite: a later
+    // save, with the file back, writes nothing.
+    const auto handedBack = document.takeImagesNotRecorded();
+    ASSERT_EQ (handedBack.size(), 1u);
+    EXPECT_EQ (handedBack[0].imagePath, "/img/A.jpg");
+    EXPECT_TRUE (handedBack[0].reason.contains ("the document no longer exists")) << handedBack[0].reason;
+
+    const auto text = juce::String (R"(<favorites><kvrgroup><kvrpreset file="/p/A.preset"/></kvrgroup></favorites>)");
+    ASSERT_TRUE (file.replaceWithText (text));
     EXPECT_TRUE (document.saveRecordedImages());
-    EXPECT_EQ (readText (file),
-               R"(<favorites><kvrgroup><kvrpreset file="/p/A.preset" image="/img/A.jpg"/></kvrgroup></favorites>)");
+    EXPECT_EQ (readText (file), text);
 }
 
 // Both failures are made with POSIX means (a file-size limit, the longest file
@@ -729,3 +746,234 @@ TEST_F (FavoritesDocumentTest, LeavesTheOldDocumentWholeWhenTheNewOneCannotBeWri
     }
 }
 #endif
+
+namespace
+{
+/** Sets a file's permission bits; on Windows, which has none, nothing. */
+void setPermissions ([[maybe_unused]] const juce::File& file, [[maybe_unused]] int mode)
+{
+#if ! JUCE_WINDOWS
+    ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), (mode_t) mode), 0);
+#endif
+}
+
+} // namespace
+
+// Each injection lands in one save of one favorite; afterwards the document on
+// disk is byte for byte what it was, what the host wrote, or that with the
+// image, and a failure says why.
+TEST_F (FavoritesDocumentTest, AFailureOrAHostSaveDuringASaveLeavesTheDocumentWholeOrCorrectlyEdited)
+{
+    const juce::String scanned (
+        R"(<favorites><kvrgroup name="A"><kvrpreset file="/p/One.preset"/></kvrgroup></favorites>)");
+    const juce::String saved (
+        R"(<favorites><kvrgroup name="A"><kvrpreset file="/p/One.preset" image="/img/One.jpg"/></kvrgroup></favorites>)");
+    const juce::String byHost (R"(<favorites><kvrgroup name="New"/><kvrgroup name="A">)"
+                               R"(<kvrpreset file="/p/One.preset" rating="5"/></kvrgroup></favorites>)");
+    const juce::String byHostSaved (R"(<favorites><kvrgroup name="New"/><kvrgroup name="A">)"
+                                    R"(<kvrpreset file="/p/One.preset" rating="5" image="/img/One.jpg"/>)"
+                                    R"(</kvrgroup></favorites>)");
+
+    // What a failed ReplaceFile leaves: the document moved away (here: gone),
+    // the new copy under its temporary name.
+    const auto originalMovedAway = [] (const juce::File&, const juce::File& target)
+    {
+        target.deleteFile();
+        return juce::Result::fail ("the document was moved away but the new one could not take its place");
+    };
+
+    struct Injection
+    {
+        const char* situation;
+        // Made after the scan and the record, kept for the save.
+        std::function<std::shared_ptr<void> (const juce::File& document)> inject;
+        juce::String expected;       // the document afterwards
+        const char* failure;         // a piece of the save's failure; empty when it succeeds
+        bool copyLeftBeside = false; // the new copy is left beside the missing document
+    };
+
+    auto hostWrites = 0;
+
+    const Injection injections[] = {
+        { "the host saves the document between the read and the rename",
+          [&] (const juce::File&)
+          {
+              return std::make_shared<HostFiles::ScopedBeforeReplaceHook> (
+                  [&, once = std::make_shared<bool> (true)] (const juce::File& target)
+                  {
+                      if (std::exchange (*once, false))
+                      {
+                          ASSERT_TRUE (target.replaceWithText (byHost));
+                      }
+                  });
+          },
+          byHostSaved, "" },
+        { "the host saves the document before every rename",
+          [&] (const juce::File&)
+          {
+              return std::make_shared<HostFiles::ScopedBeforeReplaceHook> (
+                  [&] (const juce::File& target)
+                  { ASSERT_TRUE (target.replaceWithText (byHost + "<!-- " + juce::String (++hostWrites) + " -->")); });
+          },
+          byHost + "<!-- 4 -->", "another program kept changing it" },
+        { "the replace fails after moving the original away",
+          [&] (const juce::File&)
+          { return std::make_shared<HostFilePlatform::ScopedReplaceFunction> (originalMovedAway); },
+          saved, "" },
+        { "the replace fails and leaves the original in place",
+          [] (const juce::File&)
+          {
+              return std::make_shared<HostFilePlatform::ScopedReplaceFunction> (
+                  [] (const juce::File&, const juce::File&)
+                  { return juce::Result::fail ("the document could not be removed to make way for the new one"); });
+          },
+          scanned, "could not be removed to make way" },
+#if ! JUCE_WINDOWS
+        { "the replace fails after moving the original away and the copy cannot take its place",
+          [&] (const juce::File&)
+          {
+              auto access = std::make_shared<std::unique_ptr<testing_support::ScopedOrdinaryFileAccess>>();
+              auto replace = std::make_shared<HostFilePlatform::ScopedReplaceFunction> (
+                  [=] (const juce::File& replacement, const juce::File& target)
+                  {
+                      const auto result = originalMovedAway (replacement, target);
+                      // From here the folder, root's, cannot be changed by this thread.
+                      *access = std::make_unique<testing_support::ScopedOrdinaryFileAccess>();
+                      return result;
+                  });
+              return std::shared_ptr<void> (nullptr, [access, replace] (void*) {});
+          },
+          {},
+          "so it was left at",
+          true },
+        { "the document cannot be read",
+          [] (const juce::File& document)
+          {
+              setPermissions (document, 0);
+              return std::make_shared<testing_support::ScopedOrdinaryFileAccess>();
+          },
+          scanned, "Permission denied" },
+#endif
+    };
+
+    for (const auto& injection : injections)
+    {
+        SCOPED_TRACE (injection.situation);
+        const auto file = writeDocument (scanned);
+        FavoritesDocument document;
+        ASSERT_TRUE (document.load (file));
+        auto entries = document.findPresetsNeedingThumbnails();
+        ASSERT_EQ (entries.size(), 1u);
+        ASSERT_TRUE (document.recordImagePath (entries[0], "/img/One.jpg"));
+
+        juce::Result result = juce::Result::ok();
+
+        {
+            const auto injected = injection.inject (file);
+            result = document.saveRecordedImages();
+        }
+
+        if (file.existsAsFile())
+            setPermissions (file, 0644);
+
+        const auto temporary = FavoritesDocument::getSaveTemporaryFile (file);
+
+        if (injection.copyLeftBeside)
+        {
+            EXPECT_FALSE (file.exists());
+            EXPECT_TRUE (testing_support::sameBytes (testing_support::readBytes (temporary),
+                                                     testing_support::bytesOf (saved.toStdString())));
+            EXPECT_TRUE (result.getErrorMessage().contains (temporary.getFullPathName())) << result.getErrorMessage();
+            EXPECT_TRUE (FavoritesDocument::removeInterruptedSaveFiles (file).isEmpty())
+                << "the only copy stays until the user has it";
+        }
+        else
+        {
+            EXPECT_TRUE (testing_support::sameBytes (testing_support::readBytes (file),
+                                                     testing_support::bytesOf (injection.expected.toStdString())));
+            EXPECT_FALSE (temporary.exists());
+        }
+
+        if (juce::String (injection.failure).isEmpty())
+        {
+            EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+            EXPECT_TRUE (document.takeImagesNotRecorded().empty());
+        }
+        else
+        {
+            EXPECT_TRUE (result.getErrorMessage().contains (injection.failure)) << result.getErrorMessage();
+            const auto handedBack = document.takeImagesNotRecorded();
+            ASSERT_EQ (handedBack.size(), 1u);
+            EXPECT_TRUE (handedBack[0].reason.contains (injection.failure)) << handedBack[0].reason;
+        }
+
+        temporary.deleteFile();
+        file.deleteFile();
+    }
+}
+
+#if ! JUCE_WINDOWS
+namespace
+{
+int getPermissions (const juce::File& file)
+{
+    struct stat info
+    {
+    };
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & 07777) : -1;
+}
+} // namespace
+
+TEST_F (FavoritesDocumentTest, ASymlinkedDocumentIsWrittenThroughItsLinkAndKeepsItsPermissions)
+{
+    const auto real = sandbox.writeFile (
+        "Shared/FXFavorites.xml", R"(<favorites><kvrgroup><kvrpreset file="/p/A.preset"/></kvrgroup></favorites>)");
+    setPermissions (real, 0640);
+    const auto link = sandbox.getHome().getChildFile ("Host/FXFavorites.xml");
+    ASSERT_TRUE (link.getParentDirectory().createDirectory());
+    ASSERT_TRUE (real.createSymbolicLink (link, false));
+
+    FavoritesDocument document;
+    ASSERT_TRUE (document.load (link));
+    auto entries = document.findPresetsNeedingThumbnails();
+    ASSERT_EQ (entries.size(), 1u);
+    ASSERT_TRUE (document.recordImagePath (entries[0], "/img/A.jpg"));
+    EXPECT_TRUE (document.saveRecordedImages());
+
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_EQ (link.getLinkedTarget(), real);
+    EXPECT_EQ (readText (real),
+               R"(<favorites><kvrgroup><kvrpreset file="/p/A.preset" image="/img/A.jpg"/></kvrgroup></favorites>)");
+    EXPECT_EQ (getPermissions (real), 0640);
+    EXPECT_EQ (link.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    EXPECT_EQ (real.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+#endif
+
+TEST_F (FavoritesDocumentTest, APathTheDocumentCannotHoldFailsOnlyItsOwnFavorite)
+{
+    const auto file = writeDocument (R"(<favorites><kvrgroup><kvrpreset file="/p/A.preset"/>)"
+                                     R"(<kvrpreset file="/p/B.preset"/></kvrgroup></favorites>)");
+    const auto before = testing_support::readBytes (file);
+    FavoritesDocument document;
+    ASSERT_TRUE (document.load (file));
+    auto entries = document.findPresetsNeedingThumbnails();
+    ASSERT_EQ (entries.size(), 2u);
+
+    const auto controlPath = juce::String ("/img/A") + juce::String::charToString (1) + ".jpg";
+    ASSERT_TRUE (document.recordImagePath (entries[0], controlPath));
+    EXPECT_TRUE (document.saveRecordedImages());
+    EXPECT_TRUE (testing_support::sameBytes (testing_support::readBytes (file), before));
+
+    const auto notRecorded = document.takeImagesNotRecorded();
+    ASSERT_EQ (notRecorded.size(), 1u);
+    EXPECT_EQ (notRecorded[0].imagePath, controlPath);
+    EXPECT_TRUE (notRecorded[0].reason.contains ("U+0001")) << notRecorded[0].reason;
+
+    // The next favorite of the same document is saved.
+    ASSERT_TRUE (document.recordImagePath (entries[1], "/img/B.jpg"));
+    EXPECT_TRUE (document.saveRecordedImages());
+    EXPECT_TRUE (document.takeImagesNotRecorded().empty());
+    EXPECT_EQ (readText (file), R"(<favorites><kvrgroup><kvrpreset file="/p/A.preset"/>)"
+                                R"(<kvrpreset file="/p/B.preset" image="/img/B.jpg"/></kvrgroup></favorites>)");
+}

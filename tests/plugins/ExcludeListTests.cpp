@@ -1,12 +1,20 @@
 #include "PluginTestSupport.h"
 #include "host/HostDataFolder.h"
+#include "host/HostFilePlatform.h"
+#include "host/HostFiles.h"
 #include "plugins/ExcludeList.h"
+#include "support/Bytes.h"
 #include "support/Sandbox.h"
+#include "support/SmallFileSystem.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
+
+#if ! JUCE_WINDOWS
+#include <sys/stat.h>
+#endif
 
 using plugin_test_support::LogRecorder;
 using plugin_test_support::utf8;
@@ -58,10 +66,11 @@ protected:
 };
 } // namespace
 
-TEST_F (ExcludeListTest, ReadsTrimmedEntriesAndRewritesThemWithLfEndingsKeepingCommentsAndDuplicates)
+TEST_F (ExcludeListTest, ReadsTrimmedEntriesAndAddsALineLeavingEveryOtherByteAsItWas)
 {
-    writeRaw (listFile(), "  /plugins/A.so  \r\n\r\n# a comment\r\n\t/plugins/B.vst3\t\n/plugins/A.so\n   \n"
-                          "name with # inside\r  #indented comment\r");
+    const juce::String original ("  /plugins/A.so  \r\n\r\n# a comment\r\n\t/plugins/B.vst3\t\n/plugins/A.so\n   \n"
+                                 "name with # inside\r  #indented comment\r");
+    writeRaw (listFile(), original);
     writeRaw (markerFile(), " /plugins/New.so \n");
 
     EXPECT_EQ (startUp(),
@@ -70,8 +79,8 @@ TEST_F (ExcludeListTest, ReadsTrimmedEntriesAndRewritesThemWithLfEndingsKeepingC
 
     EXPECT_EQ (list.getEntries(), juce::StringArray ("/plugins/A.so", "/plugins/B.vst3", "/plugins/A.so",
                                                      "name with # inside", "/plugins/New.so"));
-    EXPECT_EQ (rawText (listFile()), "/plugins/A.so\n# a comment\n/plugins/B.vst3\n/plugins/A.so\nname with # inside\n"
-                                     "#indented comment\n/plugins/New.so\n");
+    // The added line ends as the file's first line does.
+    EXPECT_EQ (rawText (listFile()), original + "/plugins/New.so\r\n");
     EXPECT_FALSE (markerFile().exists());
     // The list and the record of why the tool added its entry; no temporary file.
     EXPECT_EQ (sandbox.getHostDataFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
@@ -251,10 +260,13 @@ TEST (ExcludeList, AListThatCannotBeWrittenIsReportedAndTheEntryStaysInMemory)
     {
         const char* description;
         std::function<void()> block;
+        const char* reason;
     } cases[] = {
         { "the list path is a folder that is not empty",
-          [] { writeRaw (listFile().getChildFile ("keeps-the-folder"), "x"); } },
-        { "the host data folder is a file", [] { writeRaw (HostDataFolder::get(), "not a folder"); } },
+          [] { writeRaw (listFile().getChildFile ("keeps-the-folder"), "x"); },
+          "it could not be read whole (a folder is in its place), so it was left as it is" },
+        { "the host data folder is a file", [] { writeRaw (HostDataFolder::get(), "not a folder"); },
+          "Not a directory" },
     };
 
     for (const auto& c : cases)
@@ -269,8 +281,10 @@ TEST (ExcludeList, AListThatCannotBeWrittenIsReportedAndTheEntryStaysInMemory)
         caseList.addCrashedPlugin();
         caseList.add ("/plugins/Crashy.so", "Crashy", "crashed while loading");
 
-        EXPECT_EQ (caseLog.lines,
-                   juce::StringArray ("ERROR: Failed to write to exclude list file: " + listFile().getFullPathName()));
+        ASSERT_EQ (caseLog.lines.size(), 1);
+        EXPECT_TRUE (caseLog.lines[0].startsWith (
+            "ERROR: Failed to write to exclude list file: " + listFile().getFullPathName() + " - " + c.reason))
+            << caseLog.lines[0];
         EXPECT_EQ (caseList.getEntries(), juce::StringArray ("/plugins/Crashy.so"));
         EXPECT_TRUE (caseList.contains ("/PLUGINS/crashy.so"));
         EXPECT_FALSE (listFile().existsAsFile());
@@ -302,9 +316,9 @@ TEST (ExcludeList, CharactersWrittenInLongerFormsThanTheyNeedAreReadAsThoseChara
     list.addCrashedPlugin();
 
     EXPECT_EQ (list.getEntries(), juce::StringArray ("/plugins/b.so", "/plugins/a.so"));
-    const std::string rewritten ("/plugins/b.so\n/plugins/a.so\n");
+    const std::string rewritten ("/plugins/\xc1\xa2.so\n/plugins/a.so\n");
     EXPECT_EQ (testing_support::readBytes (listFile()), juce::MemoryBlock (rewritten.data(), rewritten.size()))
-        << "the list is rewritten with the shortest forms";
+        << "the line already there keeps its bytes; the added one is in the shortest forms";
     EXPECT_TRUE (log.lines.contains ("Added to exclude list: /plugins/a.so")) << log.lines.joinIntoString ("\n");
 }
 
@@ -353,15 +367,16 @@ TEST_F (ExcludeListTest, OnlyTheToolsOwnEntriesCanBeRemovedAndRemovalKeepsEveryO
         const char* listAfter;
     } cases[] = {
         { "/plugins/ByHand.so", false,
-          "# plugins that never load\n/plugins/ByHand.so\nLead Synth\n/plugins/Crashy.so\n/plugins/Hangs.so\n"
-          "/plugins/Crashy.so.bak\n" },
+          "# plugins that never load\r\n/plugins/ByHand.so\r\n\r\nLead Synth\r\n/plugins/Crashy.so\r\n"
+          "/plugins/Hangs.so\r\n/plugins/Crashy.so.bak\n" },
         { "Lead Synth", false, nullptr },
         { "/plugins/Unlisted.so", false, nullptr },
         { "/plugins/Crashy.so", true,
-          "# plugins that never load\n/plugins/ByHand.so\nLead Synth\n/plugins/Hangs.so\n/plugins/Crashy.so.bak\n" },
+          "# plugins that never load\r\n/plugins/ByHand.so\r\n\r\nLead Synth\r\n/plugins/Hangs.so\r\n"
+          "/plugins/Crashy.so.bak\n" },
         { "/plugins/Crashy.so", false, nullptr }, // its record went with it
         { "/PLUGINS/hangs.so", true,
-          "# plugins that never load\n/plugins/ByHand.so\nLead Synth\n/plugins/Crashy.so.bak\n" },
+          "# plugins that never load\r\n/plugins/ByHand.so\r\n\r\nLead Synth\r\n/plugins/Crashy.so.bak\n" },
     };
 
     auto expectedList = rawText (listFile());
@@ -500,5 +515,171 @@ TEST (ExclusionRecords, AnyTextInEveryFieldComesBackAsWritten)
     {
         SCOPED_TRACE (records[i].entry);
         EXPECT_TRUE (parsed[i] == records[i]);
+    }
+}
+
+namespace
+{
+std::string utf16LittleEndian (const std::string& ascii)
+{
+    std::string bytes ("\xff\xfe", 2);
+
+    for (const auto c : ascii)
+        bytes += std::string ({ c, '\0' });
+
+    return bytes;
+}
+
+std::string appendUtf16 (std::string bytes, const std::string& ascii)
+{
+    return bytes + utf16LittleEndian (ascii).substr (2);
+}
+} // namespace
+
+// Each injection lands in one exclusion or one "Try Again" (a removal) of an
+// entry; afterwards the list on disk is byte for byte what it was, or that with
+// exactly the one line added or removed, and the log names what happened.
+TEST (ExcludeList, AFailureOrAHostWriteDuringAnExclusionOrTryAgainLeavesTheListWholeOrCorrectlyEdited)
+{
+    enum class Action
+    {
+        exclude,
+        tryAgain
+    };
+
+    struct Injection
+    {
+        const char* situation;
+        std::string before; // the list's bytes; Crashy.so has a record, so Try Again may remove it
+        // Made after start-up, kept for the action.
+        std::function<std::shared_ptr<void>()> inject;
+        Action action;
+        juce::String entry;
+        std::string after;  // the list's bytes afterwards
+        const char* logged; // a piece of the action's last log line
+    };
+
+    const std::string windows1252 ("/plugins/Caf\xe9.so\r\n# \x80 prices\r\n/plugins/Crashy.so\r\n");
+    const std::string utf16 = utf16LittleEndian ("/plugins/Old.so\r\n/plugins/Crashy.so\r\n");
+    const auto noInjection = [] { return std::shared_ptr<void>(); };
+    auto hostWrites = 0;
+
+    const Injection injections[] = {
+        { "a Windows-1252 list gets a line in Windows-1252", windows1252, noInjection, Action::exclude,
+          utf8 ("/plugins/Naïve–.so"), windows1252 + "/plugins/Na\xefve\x96.so\r\n", "Added to exclude list: " },
+        { "a Windows-1252 list cannot hold the entry", windows1252, noInjection, Action::exclude,
+          utf8 ("/plugins/Tick ✓.so"), windows1252, "Windows-1252, which cannot hold the characters of" },
+        { "Try Again on a Windows-1252 list", windows1252, noInjection, Action::tryAgain, "/plugins/Crashy.so",
+          "/plugins/Caf\xe9.so\r\n# \x80 prices\r\n", "Removed from exclude list: /plugins/Crashy.so" },
+        { "a UTF-16 list gets a line in UTF-16", utf16, noInjection, Action::exclude, "/plugins/New.so",
+          appendUtf16 (utf16, "/plugins/New.so\r\n"), "Added to exclude list: " },
+        { "Try Again on a UTF-16 list", utf16, noInjection, Action::tryAgain, "/plugins/Crashy.so",
+          utf16LittleEndian ("/plugins/Old.so\r\n"), "Removed from exclude list: " },
+        { "the host adds a line between the read and the rename", "/plugins/Crashy.so\n",
+          [&]
+          {
+              return std::make_shared<HostFiles::ScopedBeforeReplaceHook> (
+                  [once = std::make_shared<bool> (true)] (const juce::File& target)
+                  {
+                      if (std::exchange (*once, false))
+                      {
+                          ASSERT_TRUE (target.appendText ("/plugins/ByHost.so\n", false, false, nullptr));
+                      }
+                  });
+          },
+          Action::exclude, "/plugins/New.so", "/plugins/Crashy.so\n/plugins/ByHost.so\n/plugins/New.so\n",
+          "Added to exclude list: " },
+        { "the host rewrites the list before every rename", "/plugins/Crashy.so\n",
+          [&]
+          {
+              return std::make_shared<HostFiles::ScopedBeforeReplaceHook> (
+                  [&] (const juce::File& target)
+                  {
+                      ASSERT_TRUE (target.replaceWithText ("/plugins/Crashy.so\n# " + juce::String (++hostWrites),
+                                                           false, false, nullptr));
+                  });
+          },
+          Action::tryAgain, "/plugins/Crashy.so", "/plugins/Crashy.so\n# 4", "another program kept changing it" },
+        { "the replace fails after moving the list away", "/plugins/Crashy.so\n",
+          []
+          {
+              return std::make_shared<HostFilePlatform::ScopedReplaceFunction> (
+                  [] (const juce::File&, const juce::File& target)
+                  {
+                      target.deleteFile();
+                      return juce::Result::fail ("moved away");
+                  });
+          },
+          Action::exclude, "/plugins/New.so", "/plugins/Crashy.so\n/plugins/New.so\n", "Added to exclude list: " },
+#if ! JUCE_WINDOWS
+        // Root reads any file: the check is made as an ordinary user.
+        { "the list cannot be read during an exclusion", "# the host's\n/plugins/Crashy.so\n",
+          []
+          {
+              ::chmod (listFile().getFullPathName().toRawUTF8(), 0);
+              return std::make_shared<testing_support::ScopedOrdinaryFileAccess>();
+          },
+          Action::exclude, "/plugins/New.so", "# the host's\n/plugins/Crashy.so\n", "Permission denied" },
+        { "the list cannot be read during Try Again", "# the host's\n/plugins/Crashy.so\n",
+          []
+          {
+              ::chmod (listFile().getFullPathName().toRawUTF8(), 0);
+              return std::make_shared<testing_support::ScopedOrdinaryFileAccess>();
+          },
+          Action::tryAgain, "/plugins/Crashy.so", "# the host's\n/plugins/Crashy.so\n", "Permission denied" },
+#endif
+    };
+
+    for (const auto& injection : injections)
+    {
+        SCOPED_TRACE (injection.situation);
+        testing_support::Sandbox sandbox;
+        ASSERT_TRUE (listFile().getParentDirectory().createDirectory());
+        ASSERT_TRUE (listFile().replaceWithData (injection.before.data(), injection.before.size()));
+        ASSERT_TRUE (ExclusionRecords::write (
+            recordsFile(), { ExclusionRecord::make ("/plugins/Crashy.so", "Crashy", "crashed while loading",
+                                                    juce::Time::getCurrentTime()) }));
+
+        LogRecorder log;
+        ExcludeList list (log.callback());
+        list.load();
+        const auto entriesBefore = list.getEntries();
+        auto result = juce::Result::ok();
+
+        {
+            const auto injected = injection.inject();
+
+            if (injection.action == Action::exclude)
+                list.add (injection.entry, "Plugin", "crashed while loading");
+            else
+                result = list.remove (injection.entry);
+        }
+
+#if ! JUCE_WINDOWS
+        ::chmod (listFile().getFullPathName().toRawUTF8(), 0644);
+#endif
+        EXPECT_TRUE (testing_support::sameBytes (testing_support::readBytes (listFile()),
+                                                 testing_support::bytesOf (injection.after)));
+        EXPECT_FALSE (HostFiles::getTemporaryFile (listFile()).exists());
+        ASSERT_FALSE (log.lines.isEmpty());
+        EXPECT_TRUE (log.lines[log.lines.size() - 1].contains (injection.logged)) << log.lines.joinIntoString ("\n");
+
+        const auto failed = log.lines[log.lines.size() - 1].startsWith ("ERROR: ");
+
+        if (failed)
+        {
+            EXPECT_TRUE (log.lines[log.lines.size() - 1].startsWith (
+                "ERROR: Failed to write to exclude list file: " + listFile().getFullPathName() + " - "));
+        }
+
+        if (injection.action == Action::tryAgain)
+        {
+            EXPECT_EQ (result.failed(), failed) << result.getErrorMessage();
+            EXPECT_EQ (list.contains (injection.entry), failed) << "a failed Try Again changes nothing";
+        }
+        else
+        {
+            EXPECT_TRUE (list.contains (injection.entry)) << "excluded for this run whatever the file";
+        }
     }
 }

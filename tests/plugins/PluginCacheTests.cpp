@@ -70,6 +70,22 @@ TEST_F (PluginCacheTest, ACacheNestedTooDeeplyIsIgnoredWithItsReasonAndLeftUntou
     EXPECT_EQ (cacheFile().loadFileAsString(), text);
 }
 
+// The host's writer puts control characters in names as character references,
+// which XML does not allow; the cache is then not used, so plugin files are
+// scanned as without one, and the log names the file, the reason and the line.
+TEST_F (PluginCacheTest, ACacheWithAReferenceToAControlCharacterIsNamedInTheLogAndLeftUntouched)
+{
+    const auto text =
+        juce::String ("<KNOWNPLUGINS>\n") + twoPlugins
+        + "\n<PLUGIN name=\"Bell&#7;\" format=\"VST\" file=\"/p/Bell.so\" uniqueId=\"3\"/>\n</KNOWNPLUGINS>";
+
+    EXPECT_EQ (loadCache (text), juce::StringArray ("ERROR: Could not parse scannedplugins.xml: reference to invalid "
+                                                    "character number at line 3, column 18; the plugin cache is not "
+                                                    "used"));
+    EXPECT_EQ (cache.getNumTypes(), 0);
+    EXPECT_EQ (cacheFile().loadFileAsString(), text);
+}
+
 TEST_F (PluginCacheTest, AnotherRootElementGivesAnEmptyCacheAndReportsZeroPlugins)
 {
     EXPECT_EQ (loadCache (juce::String ("<PLUGINLIST>") + twoPlugins + "</PLUGINLIST>"),
