@@ -3,6 +3,7 @@
 // process does that for the worker that ended), which the next loader reads.
 
 #include "ResolutionTestSupport.h"
+#include "host/HostDataFolder.h"
 #include "plugins/ExcludeList.h"
 #include "support/Sandbox.h"
 #include "testplugins/ScopedPluginReport.h"
@@ -47,6 +48,9 @@ TEST (CrashedLoad, ThePluginThatKilledTheLoadIsExcludedByTheNextLoaderAndRefused
     // Without the marker, the next loader would load the crasher into this process.
     ASSERT_EQ (testing_support::readBytes (markerFile()).toString(), crasherPath);
 
+    // Found at start-up, the marker tells of a tool that was ended while the
+    // plugin ran; it is as it would be the second time in a row.
+    ASSERT_TRUE (HostDataFolder::getCrashSuspectsFile().replaceWithText (crasherPath + "\n"));
     juce::StringArray listLines;
     ExcludeList list ([&listLines] (const juce::String& line) { listLines.add (line); });
     list.load();

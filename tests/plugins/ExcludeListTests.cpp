@@ -44,6 +44,14 @@ juce::String rawText (const juce::File& file)
     return juce::String::fromUTF8 ((const char*) block.getData(), (int) block.getSize());
 }
 
+/** The tool was ended once before while this plugin ran, so that its next
+    crash marker excludes it.
+*/
+void markAsSuspect (const juce::String& entry)
+{
+    writeRaw (HostDataFolder::getCrashSuspectsFile(), entry + "\n");
+}
+
 juce::String loadedLine (int count)
 {
     return "Loaded " + juce::String (count) + " excluded plugins from: " + listFile().getFullPathName();
@@ -72,6 +80,7 @@ TEST_F (ExcludeListTest, ReadsTrimmedEntriesAndAddsALineLeavingEveryOtherByteAsI
                                  "name with # inside\r  #indented comment\r");
     writeRaw (listFile(), original);
     writeRaw (markerFile(), " /plugins/New.so \n");
+    markAsSuspect ("/plugins/New.so");
 
     EXPECT_EQ (startUp(),
                juce::StringArray (loadedLine (4), "Detected crashed plugin from previous session: /plugins/New.so",
@@ -82,7 +91,8 @@ TEST_F (ExcludeListTest, ReadsTrimmedEntriesAndAddsALineLeavingEveryOtherByteAsI
     // The added line ends as the file's first line does.
     EXPECT_EQ (rawText (listFile()), original + "/plugins/New.so\r\n");
     EXPECT_FALSE (markerFile().exists());
-    // The list and the record of why the tool added its entry; no temporary file.
+    // The list and the record of why the tool added its entry; no temporary
+    // file, and no suspect left.
     EXPECT_EQ (sandbox.getHostDataFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
 }
 
@@ -201,6 +211,7 @@ TEST (ExcludeList, ACrashMarkerAtStartUpIsTurnedIntoAnEntryOnlyWhenItNamesANewPl
             writeRaw (listFile(), c.listText);
 
         writeRaw (markerFile(), c.markerText);
+        markAsSuspect (juce::String (c.markerText).upToFirstOccurrenceOf ("\n", false, false).trim());
 
         LogRecorder caseLog;
         ExcludeList caseList (caseLog.callback());
@@ -238,9 +249,13 @@ TEST (ExcludeList, AMarkerOfManyMegabytesGivesOneEntryFromItsFirstLine)
     markerFile().getParentDirectory().createDirectory();
     ASSERT_TRUE (markerFile().replaceWithData (text.getData(), text.getDataSize()));
 
+    // Ended twice while it ran: first a suspect, then an entry.
     LogRecorder log;
     ExcludeList list (log.callback());
     list.load();
+    list.addCrashedPlugin();
+    ASSERT_TRUE (list.getEntries().isEmpty());
+    ASSERT_TRUE (markerFile().replaceWithData (text.getData(), text.getDataSize()));
     list.addCrashedPlugin();
 
     ASSERT_EQ (list.getEntries().size(), 1);
@@ -309,6 +324,7 @@ TEST (ExcludeList, CharactersWrittenInLongerFormsThanTheyNeedAreReadAsThoseChara
     // "b" and "a" in two bytes each, "A" in three.
     writeBytes (listFile(), "/plugins/\xc1\xa2.so\n");
     writeBytes (markerFile(), "/plugins/\xc1\xa1.so\n\xe0\x81\x81 second\n");
+    markAsSuspect ("/plugins/a.so");
 
     LogRecorder log;
     ExcludeList list (log.callback());
@@ -405,6 +421,7 @@ TEST_F (ExcludeListTest, EachEntryTheToolAddsIsListedWithItsReasonDateAndWhether
     const auto plugin = sandbox.writeFile ("plugins/Crashy.so", "the plugin's code");
     writeRaw (listFile(), "/plugins/ByHand.so\n");
     writeRaw (markerFile(), plugin.getFullPathName());
+    markAsSuspect (plugin.getFullPathName());
     const auto markerTime = juce::Time (2026, 0, 2, 3, 4, 5);
     ASSERT_TRUE (markerFile().setLastModificationTime (markerTime));
     startUp();

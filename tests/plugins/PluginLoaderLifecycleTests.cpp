@@ -161,13 +161,17 @@ TEST (PluginLoaderLifecycle, StartUpWaitsForTheOwnerLogsCacheThenExcludeListAndL
 
     EXPECT_EQ (log.lines.size(), 2);
 
-    // The entries and the cache read at start-up stay.
-    for (const auto* path : { "/p/Old.so", "/p/Older.so" })
-        EXPECT_EQ (loadError (loader, path), excludedError) << path;
-
+    // The cache read at start-up stays.
     EXPECT_NE (loadError (loader, {}, "Beta"), "loaded");
     EXPECT_TRUE (log.lines.contains ("Found in cache: Beta (/p/Beta.so)"));
-    EXPECT_FALSE (listFile.exists());
+
+    // The exclude list is the file as it is at each load: another process
+    // (a worker that saw a crash, Try Again) may have changed it since.
+    for (const auto* path : { "/p/Old.so", "/p/Older.so" })
+        EXPECT_NE (loadError (loader, path), excludedError) << path;
+
+    sandbox.writeFile (".config/Kivrel/Host/Plugin-Exclude-List.txt", "/p/New.so\n");
+    EXPECT_EQ (loadError (loader, "/p/New.so"), excludedError);
 }
 
 TEST (PluginLoaderLifecycle, StartUpWithoutALogCallbackStillReadsEverything)
