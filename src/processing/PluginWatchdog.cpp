@@ -1,7 +1,10 @@
 #include "PluginWatchdog.h"
 
-PluginWatchdog::PluginWatchdog (RunTiming::StepLimits limitsToUse)
+#include <algorithm>
+
+PluginWatchdog::PluginWatchdog (RunTiming::StepLimits limitsToUse, Clock::time_point now)
     : limits (limitsToUse)
+    , lastSeenRunning (now)
 {
 }
 
@@ -9,6 +12,7 @@ void PluginWatchdog::stepStarted (const juce::String& stepToWatch, Clock::time_p
 {
     step = stepToWatch;
     stepStart = now;
+    lastSeenRunning = std::max (lastSeenRunning, now);
 }
 
 void PluginWatchdog::stepEnded()
@@ -18,8 +22,8 @@ void PluginWatchdog::stepEnded()
 
 std::optional<juce::String> PluginWatchdog::check (Clock::time_point now)
 {
-    const auto paused = lastCheck.has_value() && now - *lastCheck > pauseThreshold;
-    lastCheck = now;
+    const auto paused = now - lastSeenRunning > pauseThreshold;
+    lastSeenRunning = std::max (lastSeenRunning, now);
 
     if (step.isEmpty())
         return std::nullopt;

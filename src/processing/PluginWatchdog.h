@@ -16,10 +16,10 @@
     regularly (check); a step that has run longer than its limit
     (RunTiming::StepLimits) has stopped responding.
 
-    Time is read from a monotonic clock. When the owner's own looks were far
-    apart, this process was not running either (the computer slept, or the
-    machine stood still): then nobody's time passed, and the step's time
-    starts again. Message thread only; no thread, no timer of its own.
+    Time is read from a monotonic clock. When this process has not been seen
+    running for a while (its looks, and the reports it was given, far apart),
+    it was not running (the computer slept, or the machine stood still): then
+    nobody's time passed, and the step's time starts again. Message thread only; no thread, no timer of its own.
 */
 class PluginWatchdog final
 {
@@ -29,7 +29,8 @@ public:
     /** Looks further apart than this mean that this process was not running. */
     static constexpr std::chrono::seconds pauseThreshold{ 3 };
 
-    explicit PluginWatchdog (RunTiming::StepLimits limitsToUse);
+    /** now: when the owner made it, the first moment this process is known to have run. */
+    explicit PluginWatchdog (RunTiming::StepLimits limitsToUse, Clock::time_point now = Clock::now());
 
     /** The step has begun, or still runs and was reported again. */
     void stepStarted (const juce::String& step, Clock::time_point now = Clock::now());
@@ -43,9 +44,9 @@ public:
     std::optional<juce::String> check (Clock::time_point now = Clock::now());
 
     /** The limit of the step that stopped responding. */
-    std::chrono::seconds getLimit (const juce::String& step) const
+    std::chrono::seconds getLimit (const juce::String& stepName) const
     {
-        return limits.forStep (step);
+        return limits.forStep (stepName);
     }
 
     /** The step that runs, or empty. */
@@ -58,7 +59,7 @@ private:
     const RunTiming::StepLimits limits;
     juce::String step;
     Clock::time_point stepStart;
-    std::optional<Clock::time_point> lastCheck;
+    Clock::time_point lastSeenRunning; // the last moment this process is known to have run
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginWatchdog)
 };

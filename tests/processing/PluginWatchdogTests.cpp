@@ -57,8 +57,8 @@ class PluginWatchdogTest : public ::testing::TestWithParam<WatchCase>
 TEST_P (PluginWatchdogTest, DecidesFromTheStepsTimeOnlyWhileThisProcessRan)
 {
     const auto& c = GetParam();
-    PluginWatchdog watchdog (limits);
     const auto start = Clock::now();
+    PluginWatchdog watchdog (limits, start);
     watchdog.stepStarted (c.step, start);
 
     std::optional<juce::String> verdict;
@@ -67,6 +67,25 @@ TEST_P (PluginWatchdogTest, DecidesFromTheStepsTimeOnlyWhileThisProcessRan)
         verdict = watchdog.check (start + look);
 
     EXPECT_EQ (verdict, c.verdict);
+}
+
+// The first look after a pause may be the first look of all: the process was
+// last seen running when the step began.
+TEST (PluginWatchdog, APauseBeforeTheFirstLookStillStartsTheStepsTimeAgain)
+{
+    const auto start = Clock::now();
+    PluginWatchdog watchdog (limits, start);
+    watchdog.stepStarted (WorkerProtocol::Steps::openingEditor, start + 100ms);
+
+    std::optional<juce::String> verdict;
+
+    for (const auto look : looksEvery250msUntil (16s + 29s, 16s))
+        ASSERT_EQ (verdict = watchdog.check (start + look), std::nullopt) << look.count() << " ms";
+
+    for (const auto look : looksEvery250msUntil (16s + 31s, 16s + 29250ms))
+        verdict = watchdog.check (start + look);
+
+    EXPECT_EQ (verdict, juce::String (WorkerProtocol::Steps::openingEditor));
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -91,8 +110,8 @@ INSTANTIATE_TEST_SUITE_P (
 
 TEST (PluginWatchdog, AStepReportedAgainOrEndedStartsNoCountAndAnEndedStepNeverOverruns)
 {
-    PluginWatchdog watchdog (limits);
     const auto start = Clock::now();
+    PluginWatchdog watchdog (limits, start);
 
     // Reported again at every tick of the render: its time starts anew each time.
     for (auto at = 0ms; at <= 60s; at += 50ms)

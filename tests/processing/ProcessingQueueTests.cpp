@@ -602,9 +602,10 @@ TEST_F (ProcessingQueueTest, AMachineThatStandsStillLongerThanTheLimitDuringARen
     for (const auto id : workers)
         ::kill (id, SIGCONT);
 
-    ASSERT_TRUE (testing_support::pumpUntil ([this] { return ! completions.empty(); }, 60000));
+    ASSERT_TRUE (testing_support::pumpUntil ([this] { return ! completions.empty(); }, 60000))
+        << log.joinIntoString ("\n");
     ASSERT_EQ (results.size(), 1u);
-    EXPECT_TRUE (results[0].success) << results[0].errorMessage;
+    EXPECT_TRUE (results[0].success) << results[0].errorMessage << "\n" << log.joinIntoString ("\n");
     EXPECT_FALSE (sandbox.getHostDataFolder().getChildFile ("Plugin-Exclude-List.txt").exists());
 }
 
@@ -618,11 +619,13 @@ TEST_F (ProcessingQueueTest, AWorkerThatStandsStillWhileTheToolRunsIsEndedAndIts
     for (const auto id : testing_support::findWorkerProcesses (sandbox.getHostDataFolder()))
         ::kill (id, SIGSTOP);
 
-    ASSERT_TRUE (testing_support::pumpUntil ([this] { return ! completions.empty(); }, 60000));
+    ASSERT_TRUE (testing_support::pumpUntil ([this] { return ! completions.empty(); }, 60000))
+        << log.joinIntoString ("\n");
     ASSERT_EQ (results.size(), 1u);
     EXPECT_FALSE (results[0].success);
-    EXPECT_TRUE (results[0].errorMessage.endsWith (") did not respond for 8 seconds while rendering its editor; "
-                                                   "added to the exclude list"))
+    // Stopped as its window showed: while it opened its editor or rendered it.
+    EXPECT_TRUE (results[0].errorMessage.matchesWildcard (
+        "Kivrel Test Painter (*) did not respond for 8 seconds while * its editor; added to the exclude list", false))
         << results[0].errorMessage;
     EXPECT_EQ (sandbox.getHostDataFolder().getChildFile ("Plugin-Exclude-List.txt").loadFileAsString(),
                juce::String (TEST_PLUGIN_VST3_PATH) + "\n");
