@@ -74,7 +74,66 @@ public:
                        + (a > 0.0 && b > 0.0 ? juce::String (a / b, 2) : juce::String ("-")) + " |");
         }
 
+        lines.add ({});
+        lines.addArray (findNonLinearGrowth());
+
         return lines.joinIntoString ("\n") + "\n";
+    }
+
+    /** One line for each pair of runs of the same benchmark whose sizes differ
+        by ten times (one argument ten times the other's, the rest the same)
+        where the larger costs more than fifteen times as much: work that grows
+        faster than its input. When there is none, one line that says so.
+    */
+    juce::StringArray findNonLinearGrowth() const
+    {
+        constexpr int tenfold = 10, limit = 15;
+        juce::StringArray lines;
+        int pairs = 0;
+
+        for (const auto& larger : results)
+        {
+            for (const auto& smaller : results)
+            {
+                const auto a = juce::StringArray::fromTokens (juce::String (larger.benchmark_name()), "/", {});
+                const auto b = juce::StringArray::fromTokens (juce::String (smaller.benchmark_name()), "/", {});
+
+                if (a.size() != b.size() || a[0] != b[0] || larger.error_occurred || smaller.error_occurred)
+                    continue;
+
+                // Exactly one part differs, a size ten times the other's.
+                int differing = 0;
+                bool isTenfold = false;
+
+                for (int i = 1; i < a.size(); ++i)
+                {
+                    if (a[i] == b[i])
+                        continue;
+
+                    ++differing;
+                    isTenfold = a[i].containsOnly ("0123456789") && b[i].containsOnly ("0123456789")
+                                && b[i].getLargeIntValue() > 0
+                                && a[i].getLargeIntValue() == tenfold * b[i].getLargeIntValue();
+                }
+
+                if (differing != 1 || ! isTenfold)
+                    continue;
+
+                ++pairs;
+                const auto ratio = millisecondsOf (larger.benchmark_name()) / millisecondsOf (smaller.benchmark_name());
+
+                if (ratio > limit)
+                    lines.add ("NOT LINEAR: " + juce::String (larger.benchmark_name()) + " / "
+                               + juce::String (smaller.benchmark_name()) + " = " + juce::String (ratio, 1) + " (over "
+                               + juce::String (limit) + ")");
+            }
+        }
+
+        if (lines.isEmpty())
+            lines.add ("Every ten-times-larger input costs at most " + juce::String (limit) + " times as much ("
+                       + juce::String (pairs) + (pairs == 1 ? " pair)" : " pairs)"));
+
+        return lines;
     }
 
 private:
