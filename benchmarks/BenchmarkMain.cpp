@@ -18,8 +18,29 @@ public:
         ConsoleReporter::ReportRuns (runs);
 
         for (const auto& run : runs)
+        {
             if (run.run_type == Run::RT_Iteration)
                 results.push_back (run);
+            else if (run.aggregate_name == "median" && ! run.error_occurred)
+                medians[run.run_name.str()] = millisecondsPerIteration (run);
+        }
+    }
+
+    static double millisecondsPerIteration (const Run& run)
+    {
+        return run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier (run.time_unit) * 1000.0;
+    }
+
+    /** Milliseconds per iteration of the named benchmark: the median of its
+        repetitions when it was repeated (--benchmark_repetitions), else its one
+        run; negative when it failed or did not run.
+    */
+    double typicalMillisecondsOf (const std::string& name) const
+    {
+        if (const auto median = medians.find (name); median != medians.end())
+            return median->second;
+
+        return millisecondsOf (name);
     }
 
     /** Milliseconds per iteration of the named run, or a negative number. */
@@ -27,7 +48,7 @@ public:
     {
         for (const auto& run : results)
             if (run.benchmark_name() == name && ! run.error_occurred)
-                return run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier (run.time_unit) * 1000.0;
+                return millisecondsPerIteration (run);
 
         return -1.0;
     }
@@ -83,22 +104,32 @@ public:
     /** One line for each pair of runs of the same benchmark whose sizes differ
         by ten times (one argument ten times the other's, the rest the same)
         where the larger costs more than fifteen times as much: work that grows
-        faster than its input. When there is none, one line that says so.
+        faster than its input. A run of a few milliseconds on a busy machine
+        can cross the line by chance; repeated runs are compared by their
+        medians. When there is none, one line that says so.
     */
     juce::StringArray findNonLinearGrowth() const
     {
         constexpr int tenfold = 10, limit = 15;
-        juce::StringArray lines;
+        juce::StringArray lines, names;
         int pairs = 0;
 
-        for (const auto& larger : results)
-        {
-            for (const auto& smaller : results)
-            {
-                const auto a = juce::StringArray::fromTokens (juce::String (larger.benchmark_name()), "/", {});
-                const auto b = juce::StringArray::fromTokens (juce::String (smaller.benchmark_name()), "/", {});
+        for (const auto& run : results)
+            names.addIfNotAlreadyThere (run.benchmark_name());
 
-                if (a.size() != b.size() || a[0] != b[0] || larger.error_occurred || smaller.error_occurred)
+        for (const auto& [name, median] : medians)
+            names.addIfNotAlreadyThere (name);
+
+        for (const auto& larger : names)
+        {
+            for (const auto& smaller : names)
+            {
+                const auto a = juce::StringArray::fromTokens (larger, "/", {});
+                const auto b = juce::StringArray::fromTokens (smaller, "/", {});
+                const auto largerMs = typicalMillisecondsOf (larger.toStdString());
+                const auto smallerMs = typicalMillisecondsOf (smaller.toStdString());
+
+                if (a.size() != b.size() || a[0] != b[0] || largerMs <= 0.0 || smallerMs <= 0.0)
                     continue;
 
                 // Exactly one part differs, a size ten times the other's.
@@ -120,11 +151,10 @@ public:
                     continue;
 
                 ++pairs;
-                const auto ratio = millisecondsOf (larger.benchmark_name()) / millisecondsOf (smaller.benchmark_name());
+                const auto ratio = largerMs / smallerMs;
 
                 if (ratio > limit)
-                    lines.add ("NOT LINEAR: " + juce::String (larger.benchmark_name()) + " / "
-                               + juce::String (smaller.benchmark_name()) + " = " + juce::String (ratio, 1) + " (over "
+                    lines.add ("NOT LINEAR: " + larger + " / " + smaller + " = " + juce::String (ratio, 1) + " (over "
                                + juce::String (limit) + ")");
             }
         }
@@ -138,6 +168,7 @@ public:
 
 private:
     std::vector<Run> results;
+    std::map<std::string, double> medians; // by benchmark name, of repeated benchmarks
 };
 } // namespace
 
