@@ -201,6 +201,21 @@ void CaptureChecks (benchmark::State& state)
         state.SkipWithError ("the checks refused an uncovered, painted window");
 }
 
+/** The blank test alone at its costliest, on a capture of one colour: every
+    pixel is looked at. */
+void BlankCheckOfOneColour (benchmark::State& state)
+{
+    juce::Image frame (juce::Image::RGB, (int) state.range (0), (int) state.range (1), false);
+    frame.clear (frame.getBounds(), juce::Colour (0xff2a2f3a));
+    bool blank = false;
+
+    for (auto _ : state)
+        blank = isBlankCapture (frame);
+
+    if (! blank)
+        state.SkipWithError ("a capture of one colour was not blank");
+}
+
 /** The tool's own time per favorite beyond the render wait and the pause
     between favorites (2.1 s): a run over favorites of the test painter plugin,
     already in the plugin cache. The worker process's start, load, state,
@@ -283,4 +298,5 @@ BENCHMARK (LibjpegTurboEncode)->Args ({ 1920, 1080 })->Args ({ 1000, 500 })->Uni
 BENCHMARK (PlainCopyOfFrame)->Args ({ 1920, 1080 })->Args ({ 1000, 500 })->Unit (benchmark::kMillisecond);
 BENCHMARK (CaptureWindow)->Args ({ 1920, 1000 })->Unit (benchmark::kMillisecond);
 BENCHMARK (CaptureChecks)->Args ({ 400, 200 })->Args ({ 1000, 500 })->Unit (benchmark::kMillisecond);
+BENCHMARK (BlankCheckOfOneColour)->Args ({ 1000, 500 })->Args ({ 1920, 1080 })->Unit (benchmark::kMillisecond);
 BENCHMARK (RunCostBeyondTheWait)->UseManualTime()->Iterations (2)->Unit (benchmark::kMillisecond);

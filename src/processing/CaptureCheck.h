@@ -2,12 +2,19 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-/** Whether a capture shows anything: an editor that has not painted yet
+/** A capture in which fewer pixels than this stand out from the background
+    shows nothing: a one-pixel outline or a small label has a few dozen at
+    least.
+*/
+constexpr int minimumDrawnPixels = 16;
+
+/** Whether a capture shows nothing: an editor that has not painted yet
     (OpenGL editors often draw their first frames late) gives one colour.
 
-    Looks at a grid of points over the image (at most 64 by 32), 4 pixels in
-    from its edges, where the window's frame lies: the image is blank when, for
-    the colour of one of the grid's corners or its centre, all but a hundredth
-    of the points lie within the tolerance of it on each channel.
+    Looks at every pixel, 4 pixels in from the image's edges, where the
+    window's frame lies. The background is each channel's median; a pixel
+    stands out from it when one of its channels differs by more than the
+    tolerance, which noise within the tolerance (dithering, compression) never
+    does. The capture is blank when fewer than minimumDrawnPixels stand out.
 */
 bool isBlankCapture (const juce::Image& capture, int tolerance = 6);

@@ -289,7 +289,7 @@ void MainComponent::connectProcessingQueue()
                 if (safeThis == nullptr)
                     return;
 
-                safeThis->progress = (double) current / (double) total;
+                safeThis->progressBar.setProgress ((double) current / (double) total);
                 safeThis->statusLabel.setText ("Processing: " + presetName + " (" + juce::String (current) + "/"
                                                    + juce::String (total) + ")",
                                                juce::dontSendNotification);
@@ -322,7 +322,7 @@ void MainComponent::connectProcessingQueue()
 
                 const auto notSaved = unsaved.isEmpty() ? juce::String() : " - ERROR: Not saved: " + unsaved;
 
-                safeThis->progress = 1.0;
+                safeThis->progressBar.setProgress (1.0);
                 safeThis->statusLabel.setText ("Complete! Success: " + juce::String (succeeded)
                                                    + ", Failed: " + juce::String (failed) + notSaved,
                                                juce::dontSendNotification);
@@ -383,7 +383,7 @@ void MainComponent::startThumbnailGeneration()
     if (presetsNeedingThumbnails.empty())
         return;
 
-    progress = 0.0;
+    progressBar.setProgress (0.0);
     runResults.clear();
     scanButton.setEnabled (false);
     generateButton.setEnabled (false);

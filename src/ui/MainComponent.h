@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ExcludedPluginsWindow.h"
+#include "QuietProgressBar.h"
 #include "RunResultsWindow.h"
 #include "favorites/FavoritesDocument.h"
 #include "processing/ProcessingQueue.h"
@@ -66,8 +67,8 @@ private:
     juce::TextButton showResultsButton{ "Show Results..." };
     juce::Label statusLabel;
     juce::Label presetCountLabel;
-    double progress = 0.0;
-    juce::ProgressBar progressBar{ progress };
+    double progress = 0.0;                    // what progressBar shows; set through it
+    QuietProgressBar progressBar{ progress }; // repaints only when the run moves on
     juce::TextEditor logDisplay;
     juce::ImageComponent latestThumbnail{ "Latest thumbnail" }; // as read back from its file
     juce::Image logoImage;

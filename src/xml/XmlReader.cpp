@@ -81,6 +81,15 @@ bool startsUtf16Character (const unsigned char* data, size_t available, bool lit
 
 /** Builds the tree from expat's callbacks, keeping one element pointer per open
     level, so that the depth of the document costs no stack.
+
+    XmlElement::addChildElement walks the whole list of children to append one,
+    so a long list built that way costs time in the square of its length. The
+    children of the open elements wait here instead, in document order, and each
+    element takes its own when it ends, prepended from the last to the first:
+    prepending costs the same however many children there are already.
+    Attributes go in through setAttribute, which walks the element's attributes
+    (JUCE offers no other way to add one); that is per element, whatever the
+    document's size.
 */
 class TreeBuilder final
 {
@@ -134,7 +143,7 @@ private:
             const auto content = juce::String::fromUTF8 (pendingText.data(), (int) pendingText.size());
 
             if (isCdata || content.containsNonWhitespaceChars())
-                open.back()->addChildElement (juce::XmlElement::createTextElement (content));
+                waitingChildren.emplace_back (juce::XmlElement::createTextElement (content));
         }
 
         pendingText.clear();
@@ -165,9 +174,20 @@ private:
         if (builder.open.empty())
             builder.root = std::move (element);
         else
-            builder.open.back()->addChildElement (element.release());
+            builder.waitingChildren.push_back (std::move (element));
 
-        builder.open.push_back (added);
+        builder.open.push_back ({ added, builder.waitingChildren.size() });
+    }
+
+    /** Hands the innermost open element the children that wait for it. */
+    void adoptWaitingChildren()
+    {
+        const auto& level = open.back();
+
+        for (auto i = waitingChildren.size(); i > level.firstWaitingChild; --i)
+            level.element->prependChildElement (waitingChildren[i - 1].release());
+
+        waitingChildren.resize (level.firstWaitingChild);
     }
 
     static void XMLCALL endElement (void* userData, const XML_Char*)
@@ -178,6 +198,7 @@ private:
             return;
 
         builder.addPendingText (false);
+        builder.adoptWaitingChildren();
         builder.open.pop_back();
     }
 
@@ -226,8 +247,15 @@ private:
                                 + juce::String ((juce::int64) XML_GetCurrentLineNumber (builder.parser)));
     }
 
+    struct OpenElement
+    {
+        juce::XmlElement* element;
+        size_t firstWaitingChild; // its children are waitingChildren from here on
+    };
+
     XML_Parser parser;
-    std::vector<juce::XmlElement*> open;
+    std::vector<OpenElement> open;
+    std::vector<std::unique_ptr<juce::XmlElement>> waitingChildren; // of the open elements, in document order
     std::string pendingText;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TreeBuilder)

@@ -26,80 +26,158 @@ juce::Image solid (int width, int height, juce::Colour colour)
     return image;
 }
 
+/** One colour with a small random difference on every pixel and channel. */
+juce::Image withNoise (int width, int height, juce::Colour colour, int levels)
+{
+    auto image = solid (width, height, colour);
+    juce::Random random (7);
+    const auto vary = [&] (juce::uint8 level)
+    { return (juce::uint8) juce::jlimit (0, 255, (int) level + random.nextInt (2 * levels + 1) - levels); };
+
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelAt (x, y,
+                              juce::Colour (vary (colour.getRed()), vary (colour.getGreen()), vary (colour.getBlue())));
+
+    return image;
+}
+
+/** A flat editor: a background with a few controls drawn as one-pixel outlines. */
+juce::Image outlinedControls (juce::Colour background, juce::Colour outline)
+{
+    auto image = solid (400, 200, background);
+    juce::Graphics g (image);
+    g.setColour (outline);
+
+    for (const auto& control : { juce::Rectangle<int> (33, 41, 77, 21), juce::Rectangle<int> (161, 43, 75, 21),
+                                 juce::Rectangle<int> (289, 41, 77, 21) })
+        g.drawRect (control, 1);
+
+    return image;
+}
+
 class BlankCapture : public ::testing::TestWithParam<BlankCase>
 {
 };
 
-TEST_P (BlankCapture, IsOneColourOverNearlyAllOfIt)
+TEST_P (BlankCapture, IsBlankOnlyWhenNothingStandsOutFromOneColour)
 {
     EXPECT_EQ (isBlankCapture (GetParam().make()), GetParam().blank);
 }
 
 INSTANTIATE_TEST_SUITE_P (
     Captures, BlankCapture,
-    ::testing::Values (BlankCase{ "black", [] { return solid (400, 200, juce::Colours::black); }, true },
-                       BlankCase{ "one grey with noise within the tolerance",
-                                  []
-                                  {
-                                      auto image = solid (400, 200, juce::Colour (0xff808080));
-                                      juce::Random random (7);
-
-                                      for (int y = 0; y < 200; ++y)
-                                          for (int x = 0; x < 400; ++x)
-                                              image.setPixelAt (x, y,
-                                                                juce::Colour::greyLevel (
-                                                                    (float) (0x80 + random.nextInt (9) - 4) / 255.0f));
-
-                                      return image;
-                                  },
-                                  true },
-                       BlankCase{ "a corner-to-corner one-pixel line on black",
-                                  []
-                                  {
-                                      auto image = solid (400, 200, juce::Colours::black);
-                                      for (int x = 0; x < 400; ++x)
-                                          image.setPixelAt (x, x / 2, juce::Colours::white);
-                                      return image;
-                                  },
-                                  true },
-                       BlankCase{ "two blocks on a background",
-                                  []
-                                  {
-                                      auto image = solid (400, 200, juce::Colour (0xff404040));
-                                      image.clear ({ 20, 20, 60, 60 }, juce::Colours::cyan);
-                                      image.clear ({ 320, 120, 60, 60 }, juce::Colours::orange);
-                                      return image;
-                                  },
-                                  false },
-                       BlankCase{ "a block in a corner whose colour is not the background's",
-                                  []
-                                  {
-                                      auto image = solid (400, 200, juce::Colours::navy);
-                                      image.clear ({ 0, 0, 200, 100 }, juce::Colours::yellow);
-                                      return image;
-                                  },
-                                  false },
-                       BlankCase{ "a gradient",
-                                  []
-                                  {
-                                      juce::Image image (juce::Image::RGB, 400, 200, false);
-                                      juce::Graphics g (image);
-                                      g.setGradientFill (juce::ColourGradient (juce::Colours::black, 0, 0,
-                                                                               juce::Colours::white, 400, 0, false));
-                                      g.fillAll();
-                                      return image;
-                                  },
-                                  false },
-                       BlankCase{ "one grey in a black frame of two pixels",
-                                  []
-                                  {
-                                      auto image = solid (404, 204, juce::Colours::black);
-                                      image.clear ({ 2, 2, 400, 200 }, juce::Colour (0xff808080));
-                                      return image;
-                                  },
-                                  true },
-                       BlankCase{ "a single pixel", [] { return solid (1, 1, juce::Colours::red); }, true },
-                       BlankCase{ "nothing", [] { return juce::Image(); }, true }),
+    ::testing::Values (
+        BlankCase{ "black", [] { return solid (400, 200, juce::Colours::black); }, true },
+        BlankCase{ "white", [] { return solid (400, 200, juce::Colours::white); }, true },
+        BlankCase{ "one grey with noise of four levels",
+                   [] { return withNoise (400, 200, juce::Colour (0xff808080), 4); }, true },
+        BlankCase{ "one colour with noise of six levels, as far as the tolerance",
+                   [] { return withNoise (1000, 500, juce::Colour (0xff2a4d7f), 6); }, true },
+        BlankCase{ "one colour dithered by a level in a checkerboard",
+                   []
+                   {
+                       auto image = solid (400, 200, juce::Colour (0xff3c3c46));
+                       for (int y = 0; y < 200; ++y)
+                           for (int x = (y % 2); x < 400; x += 2)
+                               image.setPixelAt (x, y, juce::Colour (0xff3d3d47));
+                       return image;
+                   },
+                   true },
+        BlankCase{ "one colour through a JPEG of low quality",
+                   []
+                   {
+                       juce::MemoryOutputStream stream;
+                       juce::JPEGImageFormat jpeg;
+                       jpeg.setQuality (0.3f);
+                       jpeg.writeImageToStream (solid (400, 200, juce::Colour (0xff5a7d3c)), stream);
+                       juce::MemoryInputStream input (stream.getData(), stream.getDataSize(), false);
+                       return jpeg.decodeImage (input);
+                   },
+                   true },
+        BlankCase{ "three stray pixels on black",
+                   []
+                   {
+                       auto image = solid (400, 200, juce::Colours::black);
+                       for (const auto point : { juce::Point<int> (50, 50), { 200, 100 }, { 350, 150 } })
+                           image.setPixelAt (point.x, point.y, juce::Colours::white);
+                       return image;
+                   },
+                   true },
+        BlankCase{ "one grey in a black frame of two pixels",
+                   []
+                   {
+                       auto image = solid (404, 204, juce::Colours::black);
+                       image.clear ({ 2, 2, 400, 200 }, juce::Colour (0xff808080));
+                       return image;
+                   },
+                   true },
+        BlankCase{ "a single pixel", [] { return solid (1, 1, juce::Colours::red); }, true },
+        BlankCase{ "nothing", [] { return juce::Image(); }, true },
+        BlankCase{ "a corner-to-corner one-pixel line on black",
+                   []
+                   {
+                       auto image = solid (400, 200, juce::Colours::black);
+                       for (int x = 0; x < 400; ++x)
+                           image.setPixelAt (x, x / 2, juce::Colours::white);
+                       return image;
+                   },
+                   false },
+        BlankCase{ "controls outlined in one-pixel lines on a flat background",
+                   [] { return outlinedControls (juce::Colour (0xffe8e8e8), juce::Colour (0xff303030)); }, false },
+        BlankCase{ "outlines that differ from the background by ten levels",
+                   [] { return outlinedControls (juce::Colour (0xff202020), juce::Colour (0xff2a2a2a)); }, false },
+        BlankCase{ "a small label on a noisy background",
+                   []
+                   {
+                       auto image = withNoise (400, 200, juce::Colour (0xff303848), 3);
+                       juce::Graphics g (image);
+                       g.setColour (juce::Colours::white);
+                       g.setFont (11.0f);
+                       g.drawText ("Gain", 20, 20, 60, 14, juce::Justification::centredLeft);
+                       return image;
+                   },
+                   false },
+        BlankCase{ "two blocks on a background",
+                   []
+                   {
+                       auto image = solid (400, 200, juce::Colour (0xff404040));
+                       image.clear ({ 20, 20, 60, 60 }, juce::Colours::cyan);
+                       image.clear ({ 320, 120, 60, 60 }, juce::Colours::orange);
+                       return image;
+                   },
+                   false },
+        BlankCase{ "a block in a corner whose colour is not the background's",
+                   []
+                   {
+                       auto image = solid (400, 200, juce::Colours::navy);
+                       image.clear ({ 0, 0, 200, 100 }, juce::Colours::yellow);
+                       return image;
+                   },
+                   false },
+        BlankCase{ "a gradient",
+                   []
+                   {
+                       juce::Image image (juce::Image::RGB, 400, 200, false);
+                       juce::Graphics g (image);
+                       g.setGradientFill (
+                           juce::ColourGradient (juce::Colours::black, 0, 0, juce::Colours::white, 400, 0, false));
+                       g.fillAll();
+                       return image;
+                   },
+                   false },
+        BlankCase{ "a small label in an ARGB capture",
+                   []
+                   {
+                       juce::Image image (juce::Image::ARGB, 400, 200, true);
+                       juce::Graphics g (image);
+                       g.fillAll (juce::Colours::darkslategrey);
+                       g.setColour (juce::Colours::lightgrey);
+                       g.setFont (11.0f);
+                       g.drawText ("Gain", 300, 160, 60, 14, juce::Justification::centredLeft);
+                       return image;
+                   },
+                   false }),
     [] (const ::testing::TestParamInfo<BlankCase>& caseInfo) { return "Case" + std::to_string (caseInfo.index); });
 
 struct CoverCase

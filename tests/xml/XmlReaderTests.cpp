@@ -184,6 +184,7 @@ TEST (XmlReader, BuildsTheTreeThatJuceBuildsWithoutItsWhitespaceText)
         "<empty></empty>\n</root>\n",
         "<a>  <![CDATA[ <kept> ]]>  <![CDATA[]]>after<b>one</b>two</a>",
         "<a>\n\t \n</a>",
+        "<r><a><x/>1<y k=\"v\"/></a>2<b><z/><w>3</w></b><c/>4</r>",
     };
 
     for (const auto* text : documents)
