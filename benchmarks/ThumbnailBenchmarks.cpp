@@ -258,7 +258,7 @@ void RunCostBeyondTheWait (benchmark::State& state)
     const WorkerProcess::ScopedExecutableOverride worker{ juce::File (THUMBGEN_WORKER_PATH) };
     ProcessingQueue queue;
     juce::StringArray failures;
-    queue.onResult = [&failures] (const ProcessingQueue::ProcessingResult& result)
+    queue.onResult = [&failures] (const ProcessingResult& result)
     {
         if (! result.success)
             failures.add (result.presetName + ": " + result.errorMessage);

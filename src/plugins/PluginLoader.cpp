@@ -25,8 +25,6 @@ void PluginLoader::runStartupSteps()
 
 void PluginLoader::unloadPlugin()
 {
-    pluginEditor.reset();
-
     if (pluginInstance == nullptr)
         return;
 

@@ -25,7 +25,9 @@ public:
     */
     PluginLoader();
 
-    /** Unloads the plugin and deletes the instance; removes the crash marker. */
+    /** Unloads the plugin and deletes the instance; removes the crash marker.
+        Whoever showed the plugin's editor has deleted it by then.
+    */
     ~PluginLoader();
 
     /** Reads the plugin cache and the exclude list. Runs once; later calls do
@@ -41,8 +43,7 @@ public:
 
         The crash marker names the file whose code runs: the plugin file while
         it is examined, then the resolved plugin's file from just before the
-        instance is created until unloadPlugin has closed the editor and
-        released the instance. A
+        instance is created until unloadPlugin has released the instance. A
         plugin whose file (or, from older markers, name) is on the exclude list
         as the list file is at this moment is refused, whichever way it was
         found.
@@ -50,16 +51,14 @@ public:
     void loadPlugin (const juce::String& pluginPath, const juce::String& pluginName, bool lookUpByName,
                      std::function<void (bool success, const juce::String& error)> onLoaded);
 
-    /** Deletes the editor, then releases the plugin instance's resources and
-        deletes it, then removes the crash marker. pluginInstance is empty afterwards.
+    /** Releases the plugin instance's resources and deletes it, then removes
+        the crash marker. pluginInstance is empty afterwards. Its editor, if one
+        was made, must have been deleted before (PluginEditorWindow owns it).
     */
     void unloadPlugin();
 
     /** The loaded plugin, or null. */
     std::unique_ptr<juce::AudioPluginInstance> pluginInstance;
-
-    /** The loaded plugin's editor, or null; always destroyed before pluginInstance. */
-    std::unique_ptr<juce::AudioProcessorEditor> pluginEditor;
 
     /** Receives every log line of the loader. Called on the message thread,
         synchronously, while the loader works. Lines are dropped while empty.

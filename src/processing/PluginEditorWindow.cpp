@@ -2,17 +2,25 @@
 
 #include "WindowCoverage.h"
 
-ProcessingQueue::PluginEditorWindow::PluginEditorWindow (const juce::String& title, juce::AudioProcessorEditor& editor)
+PluginEditorWindow::PluginEditorWindow (const juce::String& title, std::unique_ptr<juce::AudioProcessorEditor> editor)
     : DocumentWindow (title, juce::Colours::black, 0, true)
 {
+    jassert (editor != nullptr);
     setTitleBarHeight (0);
-    setContentNonOwned (&editor, true);
+    setContentOwned (editor.release(), true);
     setUsingNativeTitleBar (false);
     setResizable (false, false);
     setWantsKeyboardFocus (false);
 }
 
-juce::Point<int> ProcessingQueue::PluginEditorWindow::choosePosition (juce::Rectangle<int> userArea,
+juce::AudioProcessorEditor& PluginEditorWindow::getEditor() const
+{
+    auto* editor = dynamic_cast<juce::AudioProcessorEditor*> (getContentComponent());
+    jassert (editor != nullptr);
+    return *editor;
+}
+
+juce::Point<int> PluginEditorWindow::choosePosition (juce::Rectangle<int> userArea,
                                                                       juce::Point<int> windowSize,
                                                                       const juce::RectangleList<int>& areasToKeepClear)
 {
@@ -51,7 +59,7 @@ juce::Point<int> ProcessingQueue::PluginEditorWindow::choosePosition (juce::Rect
     return fitted (usual);
 }
 
-juce::Rectangle<int> ProcessingQueue::PluginEditorWindow::getScreenArea()
+juce::Rectangle<int> PluginEditorWindow::getScreenArea()
 {
     if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
         return display->userArea;
@@ -59,7 +67,7 @@ juce::Rectangle<int> ProcessingQueue::PluginEditorWindow::getScreenArea()
     return { 0, 0, 800, 600 };
 }
 
-void ProcessingQueue::PluginEditorWindow::showClearOf (const juce::RectangleList<int>& areasToKeepClear)
+void PluginEditorWindow::showClearOf (const juce::RectangleList<int>& areasToKeepClear)
 {
     setTopLeftPosition (choosePosition (getScreenArea(), { getWidth(), getHeight() }, areasToKeepClear));
 
@@ -70,7 +78,7 @@ void ProcessingQueue::PluginEditorWindow::showClearOf (const juce::RectangleList
     WindowCoverage::raise (*this);
 }
 
-void ProcessingQueue::PluginEditorWindow::showAgain (const juce::RectangleList<int>& areasToKeepClear)
+void PluginEditorWindow::showAgain (const juce::RectangleList<int>& areasToKeepClear)
 {
     setVisible (false);
     showClearOf (areasToKeepClear);

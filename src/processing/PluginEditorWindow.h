@@ -1,15 +1,19 @@
 #pragma once
 
-#include "ProcessingQueue.h"
+#include <juce_audio_processors/juce_audio_processors.h>
 
 /** The window that shows a plugin's editor while it renders: a plain frame
-    sized by the editor, with no title bar and no buttons. It lives in the
-    worker process that makes the favorite's thumbnail.
+    sized by the editor, with no title bar and no buttons. It owns the editor,
+    which goes with it, so it must go before the plugin instance does. It
+    lives in the worker process that makes the favorite's thumbnail.
 */
-class ProcessingQueue::PluginEditorWindow final : public juce::DocumentWindow
+class PluginEditorWindow final : public juce::DocumentWindow
 {
 public:
-    PluginEditorWindow (const juce::String& title, juce::AudioProcessorEditor& editor);
+    PluginEditorWindow (const juce::String& title, std::unique_ptr<juce::AudioProcessorEditor> editor);
+
+    /** The editor the window shows. */
+    juce::AudioProcessorEditor& getEditor() const;
 
     /** Where a window of the given size goes on a display's user area: 50
         pixels in from its top-left corner, unless it would cover any of the

@@ -5,6 +5,7 @@
 #include "plugins/PluginCache.h"
 #include "plugins/PresetInfo.h"
 #include "processing/PluginWatchdog.h"
+#include "processing/ProcessingResult.h"
 #include "processing/RunTiming.h"
 #include "processing/WorkerProcess.h"
 
@@ -35,18 +36,8 @@
 class ProcessingQueue final : public juce::Timer
 {
 public:
-    /** The outcome of one favorite. */
-    struct ProcessingResult
-    {
-        juce::String presetFile;
-        juce::String presetName;
-        juce::String thumbnailPath;
-        bool success = false;
-        juce::String errorMessage;
-    };
-
-    /** The window that shows a plugin's editor in the worker process (PluginEditorWindow.h). */
-    class PluginEditorWindow;
+    /** The outcome of one favorite (ProcessingResult.h). */
+    using ProcessingResult = ::ProcessingResult;
 
     /** stepLimits: how long each step of a plugin's code may take before its
         worker is taken to have hung (PluginWatchdog); tests shorten them.

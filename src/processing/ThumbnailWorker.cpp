@@ -115,24 +115,21 @@ void ThumbnailWorker::showEditor()
     beginStep (WorkerProtocol::Steps::openingEditor);
 
     auto* instance = pluginLoader.pluginInstance.get();
-    auto* newEditor = instance != nullptr ? instance->createEditorIfNeeded() : nullptr;
+    std::unique_ptr<juce::AudioProcessorEditor> newEditor (instance != nullptr ? instance->createEditorIfNeeded()
+                                                                                : nullptr);
 
-    if (pluginLoader.pluginEditor.get() != newEditor)
-        pluginLoader.pluginEditor.reset (newEditor);
-
-    editor = newEditor;
-
-    if (editor == nullptr)
+    if (newEditor == nullptr)
     {
         endStep();
         finish (false, "Plugin has no editor");
         return;
     }
 
-    editorWindow = std::make_unique<ProcessingQueue::PluginEditorWindow> (preset.pluginName, *editor);
+    editor = newEditor.get();
+    editorWindow = std::make_unique<PluginEditorWindow> (preset.pluginName, std::move (newEditor));
 
     // The copy of the screen can only hold the whole editor if the screen does.
-    const auto screen = ProcessingQueue::PluginEditorWindow::getScreenArea();
+    const auto screen = PluginEditorWindow::getScreenArea();
 
     if (editorWindow->getWidth() > screen.getWidth() || editorWindow->getHeight() > screen.getHeight())
     {
@@ -205,7 +202,7 @@ bool ThumbnailWorker::retryAfterCoverage (const juce::String& problem)
         <= RunTiming::coveredRetryLimitMs)
     {
         // Put back inside the screen where it left it, and raised.
-        if (! ProcessingQueue::PluginEditorWindow::getScreenArea().contains (editorWindow->getScreenBounds()))
+        if (! PluginEditorWindow::getScreenArea().contains (editorWindow->getScreenBounds()))
             editorWindow->showClearOf (job.keepClear);
         else
             WindowCoverage::raise (*editorWindow);
@@ -234,7 +231,7 @@ void ThumbnailWorker::tryCapture()
 
         // A copy of a window that reaches past the screen's edge holds black
         // where the screen ends.
-        if (! ProcessingQueue::PluginEditorWindow::getScreenArea().contains (editorWindow->getScreenBounds()))
+        if (! PluginEditorWindow::getScreenArea().contains (editorWindow->getScreenBounds()))
             return juce::String ("the editor window was not wholly on the screen");
 
         if (const auto coverer = WindowCoverage::findCoverer (state.bounds, state.above))
@@ -312,8 +309,9 @@ void ThumbnailWorker::release()
     if (pluginCodeRuns)
         beginStep (WorkerProtocol::Steps::beingReleased);
 
-    editorWindow.reset();
+    // The window takes the editor with it, before the instance goes.
     editor = nullptr;
+    editorWindow.reset();
     pluginLoader.unloadPlugin();
 
     if (pluginCodeRuns)

@@ -2,14 +2,15 @@
 
 #include "plugins/PluginLoader.h"
 #include "plugins/PresetInfo.h"
-#include "processing/ProcessingQueue.h"
 #include "processing/WorkerProtocol.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class PluginEditorWindow;
+
 /** Makes one favorite's thumbnail inside a worker process: loads the plugin
     that the preset names, restores the preset's state, shows the editor in a
-    ProcessingQueue::PluginEditorWindow, lets it render for about two seconds
+    PluginEditorWindow, lets it render for about two seconds
     (RunTiming.h), captures the window from the screen and writes the JPEG to
     the job's thumbnail file. The window is kept above other windows; just
     before and after the copy the worker makes sure that it is shown and that
@@ -70,7 +71,7 @@ private:
 
     PluginLoader pluginLoader;
     PresetInfo preset;
-    std::unique_ptr<ProcessingQueue::PluginEditorWindow> editorWindow;
+    std::unique_ptr<PluginEditorWindow> editorWindow;
     juce::AudioProcessorEditor* editor = nullptr;
     int renderTicks = 0;
     int coveredRetries = 0;

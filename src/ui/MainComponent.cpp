@@ -116,7 +116,7 @@ void MainComponent::showRunResults()
     runResultsWindow->showOver (logDisplay.getScreenBounds());
 }
 
-void MainComponent::showResult (const ProcessingQueue::ProcessingResult& result)
+void MainComponent::showResult (const ProcessingResult& result)
 {
     runResults.push_back (result);
 
@@ -296,7 +296,7 @@ void MainComponent::connectProcessingQueue()
             });
     };
 
-    processingQueue.onResult = [this] (const ProcessingQueue::ProcessingResult& result)
+    processingQueue.onResult = [this] (const ProcessingResult& result)
     {
         juce::MessageManager::callAsync (
             [safeThis = juce::Component::SafePointer<MainComponent> (this), result]

@@ -54,7 +54,7 @@ private:
     void connectProcessingQueue();
     void showExcludedPlugins();
     void showRunResults();
-    void showResult (const ProcessingQueue::ProcessingResult& result);
+    void showResult (const ProcessingResult& result);
     void endRun();
 
     // Each control is named as it is shown (the buttons by their texts; the
@@ -77,7 +77,7 @@ private:
     std::vector<FavoriteEntry> presetsNeedingThumbnails;
     ProcessingQueue processingQueue;
     std::unique_ptr<ExcludedPluginsWindow> excludedPluginsWindow; // made when first opened
-    std::vector<ProcessingQueue::ProcessingResult> runResults;    // of the last run, in run order
+    std::vector<ProcessingResult> runResults;    // of the last run, in run order
     std::unique_ptr<RunResultsWindow> runResultsWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)

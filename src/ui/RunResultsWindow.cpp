@@ -34,7 +34,7 @@ juce::Image decodeForGrid (const juce::File& file)
 class RunResultsComponent::Cell final : public juce::Button
 {
 public:
-    Cell (RunResultsComponent& ownerToUse, const ProcessingQueue::ProcessingResult& resultToShow)
+    Cell (RunResultsComponent& ownerToUse, const ProcessingResult& resultToShow)
         : juce::Button (resultToShow.presetName)
         , owner (ownerToUse)
         , result (resultToShow)
@@ -121,13 +121,13 @@ private:
     }
 
     RunResultsComponent& owner;
-    const ProcessingQueue::ProcessingResult result;
+    const ProcessingResult result;
     bool madeAgain = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Cell)
 };
 
-RunResultsComponent::RunResultsComponent (std::vector<ProcessingQueue::ProcessingResult> resultsToShow)
+RunResultsComponent::RunResultsComponent (std::vector<ProcessingResult> resultsToShow)
     : results (std::move (resultsToShow))
 {
     messageLabel.setName ("Message");
@@ -249,7 +249,7 @@ void RunResultsComponent::makeAgain()
                           juce::dontSendNotification);
 }
 
-RunResultsWindow::RunResultsWindow (std::vector<ProcessingQueue::ProcessingResult> results)
+RunResultsWindow::RunResultsWindow (std::vector<ProcessingResult> results)
     : juce::DocumentWindow (title, background, juce::DocumentWindow::closeButton, false)
 {
     // Put on the desktop only once it is set up (showOver): each of these

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processing/ProcessingQueue.h"
+#include "processing/ProcessingResult.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,7 +18,7 @@
 class RunResultsComponent final : public juce::Component
 {
 public:
-    explicit RunResultsComponent (std::vector<ProcessingQueue::ProcessingResult> results);
+    explicit RunResultsComponent (std::vector<ProcessingResult> results);
     ~RunResultsComponent() override;
 
     void resized() override;
@@ -39,7 +39,7 @@ private:
     void makeAgain();
     juce::Image getThumbnail (Cell& cell);
 
-    std::vector<ProcessingQueue::ProcessingResult> results;
+    std::vector<ProcessingResult> results;
     std::vector<std::unique_ptr<Cell>> cells;
     std::list<Cell*> decoded; // most recently shown first
     Cell* selected = nullptr;
@@ -61,7 +61,7 @@ class RunResultsWindow final : public juce::DocumentWindow
 public:
     static inline const juce::String title{ "Run Results" };
 
-    explicit RunResultsWindow (std::vector<ProcessingQueue::ProcessingResult> results);
+    explicit RunResultsWindow (std::vector<ProcessingResult> results);
 
     /** Brings the window to the front over the given screen area (see
         ChildWindows::showOver).

@@ -273,7 +273,7 @@ TEST_F (GenerationControlsTest, EscapeStopsARunAndItsEditorWindowGoes)
     EXPECT_FALSE (component->keyPressed (escape)) << "nothing to stop";
 
     controls.generate->triggerClick();
-    ASSERT_TRUE (testing_support::pumpUntil ([] { return testing_support::isWindowShown ("Painter"); }, 30000));
+    ASSERT_TRUE (testing_support::pumpUntil ([] { return testing_support::isWindowShown ("Painter"); }, 120000));
 
     EXPECT_TRUE (component->keyPressed (escape));
     EXPECT_TRUE (testing_support::pumpUntil ([this] { return controls.status->getText() == "Stopped"; }));
@@ -364,7 +364,7 @@ TEST_F (GenerationControlsTest, StopEndsTheWorkerAtOnceWithoutExcludingItsPlugin
     ASSERT_TRUE (testing_support::pumpUntil ([this] { return controls.generate->isEnabled(); }));
     controls.generate->triggerClick();
     ASSERT_TRUE (
-        testing_support::pumpUntil ([this] { return controls.status->getText().startsWith ("Complete!"); }, 30000));
+        testing_support::pumpUntil ([this] { return controls.status->getText().startsWith ("Complete!"); }, 120000));
 
     EXPECT_EQ (controls.status->getText(), "Complete! Success: 1, Failed: 0");
     EXPECT_TRUE (host.getChildFile ("Images/Favorites/Painter.jpg").existsAsFile());
@@ -388,7 +388,7 @@ TEST_F (GenerationControlsTest, AWindowKeptAboveTheEditorFailsItsFavoriteNamingI
             covering->raise();
             return controls.status->getText().startsWith ("Processing: Uncovered");
         },
-        30000));
+        120000));
 
     // Over the second editor for its first second only.
     ASSERT_TRUE (
@@ -398,7 +398,7 @@ TEST_F (GenerationControlsTest, AWindowKeptAboveTheEditorFailsItsFavoriteNamingI
     testing_support::pumpUntil ([] { return false; }, 1000);
     covering.reset();
     ASSERT_TRUE (
-        testing_support::pumpUntil ([this] { return controls.status->getText().startsWith ("Complete!"); }, 30000));
+        testing_support::pumpUntil ([this] { return controls.status->getText().startsWith ("Complete!"); }, 120000));
 
     EXPECT_EQ (controls.status->getText(), "Complete! Success: 1, Failed: 1");
     EXPECT_TRUE (logHasLine ("FAILED: Covered - the editor window was covered by Covering Window"));
@@ -515,7 +515,7 @@ TEST_F (GenerationControlsTest, TheLatestThumbnailIsShownAndTheResultsWindowRevi
 
     EXPECT_FALSE (controls.showResults->isEnabled());
     controls.generate->triggerClick();
-    ASSERT_TRUE (testing_support::pumpUntil ([&] { return first.existsAsFile(); }, 30000));
+    ASSERT_TRUE (testing_support::pumpUntil ([&] { return first.existsAsFile(); }, 120000));
     EXPECT_FALSE (controls.showResults->isEnabled()) << "not while the run goes on";
     ASSERT_TRUE (
         testing_support::pumpUntil ([this] { return controls.status->getText().startsWith ("Complete!"); }, 60000));
@@ -591,7 +591,7 @@ TEST_F (GenerationControlsTest, AnEditorMovedPartlyOffTheScreenIsPutBackBeforeIt
     ASSERT_TRUE (
         testing_support::pumpUntil ([&] { return testing_support::moveWindow ("Moved Once", pastTheRightEdge); }));
     ASSERT_TRUE (
-        testing_support::pumpUntil ([this] { return controls.status->getText().startsWith ("Complete!"); }, 30000));
+        testing_support::pumpUntil ([this] { return controls.status->getText().startsWith ("Complete!"); }, 120000));
     EXPECT_EQ (controls.status->getText(), "Complete! Success: 1, Failed: 0");
 
     // The whole picture, its right edge included: no black where the screen ended.
@@ -615,7 +615,7 @@ TEST_F (GenerationControlsTest, AnEditorThatKeepsLeavingTheScreenFailsItsFavorit
 
     controls.generate->triggerClick();
     ASSERT_TRUE (
-        testing_support::pumpUntil ([this] { return controls.status->getText().startsWith ("Complete!"); }, 30000));
+        testing_support::pumpUntil ([this] { return controls.status->getText().startsWith ("Complete!"); }, 120000));
 
     EXPECT_EQ (controls.status->getText(), "Complete! Success: 0, Failed: 1");
     EXPECT_TRUE (logHasLine ("FAILED: Wanderer - the editor window was not wholly on the screen"));

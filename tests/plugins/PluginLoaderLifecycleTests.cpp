@@ -101,10 +101,9 @@ private:
     juce::StringArray& events;
 };
 
-void giveInstanceAndEditor (PluginLoader& loader, juce::StringArray& events)
+void giveInstance (PluginLoader& loader, juce::StringArray& events)
 {
     loader.pluginInstance = std::make_unique<RecordingInstance> (events);
-    loader.pluginEditor.reset (loader.pluginInstance->createEditor());
 }
 
 /** The error that loadPlugin gave for a path, or for a name looked up in the
@@ -127,7 +126,6 @@ TEST (PluginLoaderLifecycle, StartsWithNothingLoadedAndLoadsAt44100HzInBlocksOf5
     PluginLoader loader;
 
     EXPECT_EQ (loader.pluginInstance, nullptr);
-    EXPECT_EQ (loader.pluginEditor, nullptr);
     EXPECT_EQ (PluginLoader::sampleRate, 44100.0);
     EXPECT_EQ (PluginLoader::blockSize, 512);
 }
@@ -194,7 +192,7 @@ TEST (PluginLoaderLifecycle, StartUpWithoutALogCallbackStillReadsEverything)
 
 // The crash marker around a loaded plugin's end is shown with the real test
 // plugins in PluginResolutionTests; these cases give the order of the end.
-TEST (PluginLoaderLifecycle, UnloadingDeletesTheEditorThenReleasesAndDeletesTheInstance)
+TEST (PluginLoaderLifecycle, UnloadingReleasesThenDeletesTheInstance)
 {
     testing_support::Sandbox sandbox;
     juce::StringArray events;
@@ -203,21 +201,14 @@ TEST (PluginLoaderLifecycle, UnloadingDeletesTheEditorThenReleasesAndDeletesTheI
     loader.unloadPlugin(); // nothing loaded: nothing happens
     EXPECT_EQ (loader.pluginInstance, nullptr);
 
-    giveInstanceAndEditor (loader, events);
+    giveInstance (loader, events);
     loader.unloadPlugin();
 
-    EXPECT_EQ (events, juce::StringArray ("editor deleted", "resources released", "instance deleted"));
-    EXPECT_EQ (loader.pluginEditor, nullptr);
-    EXPECT_EQ (loader.pluginInstance, nullptr);
-
-    // Without an editor, the instance alone goes.
-    events.clear();
-    loader.pluginInstance = std::make_unique<RecordingInstance> (events);
-    loader.unloadPlugin();
     EXPECT_EQ (events, juce::StringArray ("resources released", "instance deleted"));
+    EXPECT_EQ (loader.pluginInstance, nullptr);
 }
 
-TEST (PluginLoaderLifecycle, DestructionUnloadsEditorFirst)
+TEST (PluginLoaderLifecycle, DestructionUnloadsTheInstanceAndLeavesNoMarker)
 {
     testing_support::Sandbox sandbox;
     juce::StringArray events;
@@ -225,10 +216,10 @@ TEST (PluginLoaderLifecycle, DestructionUnloadsEditorFirst)
     {
         PluginLoader loader;
         loader.logCallback = [&] (const juce::String& line) { events.add ("log: " + line); };
-        giveInstanceAndEditor (loader, events);
+        giveInstance (loader, events);
     }
 
-    EXPECT_EQ (events, juce::StringArray ("editor deleted", "resources released", "instance deleted"));
+    EXPECT_EQ (events, juce::StringArray ("resources released", "instance deleted"));
     EXPECT_FALSE (markerFile().exists());
 }
 

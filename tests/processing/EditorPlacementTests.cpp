@@ -39,7 +39,7 @@ TEST_P (EditorPlacement, TakesTheFirstClearPlaceInsideTheUserArea)
     for (const auto& area : c.keepClear)
         keepClear.add (area);
 
-    const auto position = ProcessingQueue::PluginEditorWindow::choosePosition (c.userArea, c.windowSize, keepClear);
+    const auto position = PluginEditorWindow::choosePosition (c.userArea, c.windowSize, keepClear);
     EXPECT_EQ (position, c.expected);
 
     const juce::Rectangle<int> bounds (position.x, position.y, c.windowSize.x, c.windowSize.y);

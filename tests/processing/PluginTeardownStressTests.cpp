@@ -78,8 +78,8 @@ private:
         if (! loaded)
             return false;
 
-        editor = loader.pluginInstance->createEditorIfNeeded();
-        loader.pluginEditor.reset (editor);
+        std::unique_ptr<juce::AudioProcessorEditor> newEditor (loader.pluginInstance->createEditorIfNeeded());
+        editor = newEditor.get();
 
         if (editor == nullptr)
         {
@@ -87,7 +87,7 @@ private:
             return false;
         }
 
-        window = std::make_unique<ProcessingQueue::PluginEditorWindow> ("Kivrel Test Painter", *editor);
+        window = std::make_unique<PluginEditorWindow> ("Kivrel Test Painter", std::move (newEditor));
         window->setTopLeftPosition (50, 50);
         window->setVisible (true);
         ticks = 0;
@@ -143,7 +143,7 @@ private:
 
     testing_support::Sandbox sandbox;
     PluginLoader loader;
-    std::unique_ptr<ProcessingQueue::PluginEditorWindow> window;
+    std::unique_ptr<PluginEditorWindow> window;
     juce::AudioProcessorEditor* editor = nullptr;
     const int cyclesWanted;
     int cyclesDone = 0;
@@ -164,5 +164,4 @@ TEST (PluginTeardownStress, TheVst3PainterIsLoadedShownCapturedAndUnloadedAHundr
     EXPECT_EQ (cycles.getFailure(), juce::String());
     EXPECT_EQ (cycles.getCyclesDone(), 100);
     EXPECT_EQ (cycles.getLoader().pluginInstance, nullptr);
-    EXPECT_EQ (cycles.getLoader().pluginEditor, nullptr);
 }

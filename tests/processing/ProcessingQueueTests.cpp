@@ -23,7 +23,7 @@
 
 namespace
 {
-using Result = ProcessingQueue::ProcessingResult;
+using Result = ProcessingResult;
 
 /** A queue with every callback recorded, in a sandbox home folder. */
 class ProcessingQueueTest : public ::testing::Test

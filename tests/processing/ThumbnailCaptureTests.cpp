@@ -14,7 +14,7 @@ namespace
 {
 struct Thumbnail
 {
-    ProcessingQueue::ProcessingResult result;
+    ProcessingResult result;
     juce::Image image;
 };
 
@@ -34,7 +34,7 @@ Thumbnail makePainterThumbnail (const testing_support::Sandbox& sandbox, juce::u
     Thumbnail thumbnail;
     ProcessingQueue queue;
     bool complete = false;
-    queue.onResult = [&] (const ProcessingQueue::ProcessingResult& result) { thumbnail.result = result; };
+    queue.onResult = [&] (const ProcessingResult& result) { thumbnail.result = result; };
     queue.onComplete = [&] (int, int) { complete = true; };
     queue.runStartupSteps();
     queue.start ({ entry }, nullptr, nullptr);
