@@ -120,7 +120,9 @@ struct ListText
             return juce::Result::fail ("the list is saved as " + TextFiles::getName (encoding)
                                        + ", which cannot hold the characters of " + entry);
 
-        result = bytes;
+        // Appended, not assigned: JUCE copies an empty block with a null pointer.
+        result.reset();
+        result.append (bytes.getData(), bytes.getSize());
         result.append (added.getData(), added.getSize());
         return juce::Result::ok();
     }
