@@ -85,17 +85,27 @@ void WorkerProcess::kill()
     if (! started)
         return;
 
+    const std::lock_guard<std::mutex> guard (processLock);
+
+    // Once the worker has ended and been reaped, its id may be another
+    // process's: the reading thread has ended what it left behind.
+    if (processEnded)
+        return;
+
     if (const auto id = processId.load(); id > 0)
         WorkerPlatform::endProcessTree (id);
 
-    const std::lock_guard<std::mutex> guard (processLock);
     process.kill();
 }
 
 bool WorkerProcess::isProcessRunning()
 {
     const std::lock_guard<std::mutex> guard (processLock);
-    return process.isRunning();
+
+    if (! processEnded && ! process.isRunning())
+        processEnded = true;
+
+    return ! processEnded;
 }
 
 void WorkerProcess::readReports()

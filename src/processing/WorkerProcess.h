@@ -79,6 +79,7 @@ private:
     const juce::File channelFolder;
     juce::ChildProcess process;
     std::mutex processLock; // the reading thread asks whether it runs, the message thread ends it
+    bool processEnded = false; // it has ended and been reaped (guarded by processLock)
     std::atomic<int> processId{ 0 };
     std::atomic<bool> stopReading{ false };
     std::shared_ptr<Receiver> receiver;

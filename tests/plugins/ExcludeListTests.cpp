@@ -280,8 +280,13 @@ TEST (ExcludeList, AListThatCannotBeWrittenIsReportedAndTheEntryStaysInMemory)
         { "the list path is a folder that is not empty",
           [] { writeRaw (listFile().getChildFile ("keeps-the-folder"), "x"); },
           "it could not be read whole (a folder is in its place), so it was left as it is" },
+        // The system's own words.
         { "the host data folder is a file", [] { writeRaw (HostDataFolder::get(), "not a folder"); },
+#if JUCE_WINDOWS
+          "Path not found." },
+#else
           "Not a directory" },
+#endif
     };
 
     for (const auto& c : cases)
