@@ -294,6 +294,9 @@ void ProcessingQueue::startWorker (const juce::File& thumbnailFile, bool regener
     phase = Phase::waitingForResult;
     startTimer (workerCheckIntervalMs);
 
+    // Watched from now on: a worker that never takes its job holds up the run too.
+    workerState->watchdog.stepStarted (WorkerProtocol::Steps::takingTheJob);
+
     // The next favorite's worker starts while this one renders.
     if (currentIndex + 1 < (int) entries.size())
         spareWorker = makeWorker();
@@ -391,6 +394,17 @@ void ProcessingQueue::handleWorkerEnded()
     getPartialThumbnailFile (workerThumbnail).deleteFile();
 
     const auto hung = workerState->hungStep.isNotEmpty();
+
+    if (workerState->hungStep == WorkerProtocol::Steps::takingTheJob && ! markerLeft)
+    {
+        // Stuck before any plugin's code ran: no plugin to blame.
+        const auto reason = "The worker process did not take its job within "
+                            + juce::String ((int) workerState->watchdog.getLimit (workerState->hungStep).count())
+                            + " seconds";
+        log ("ERROR: " + reason);
+        finishCurrent (false, reason, {});
+        return;
+    }
 
     if (! hung && ! markerLeft)
     {

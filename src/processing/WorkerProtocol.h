@@ -42,6 +42,7 @@ juce::File getReportFile (const juce::File& channelFolder);
 */
 namespace Steps
 {
+inline constexpr const char* takingTheJob = "taking its job"; // the worker's own code, before any plugin's
 inline constexpr const char* loading = "loading";
 inline constexpr const char* restoringState = "restoring its state";
 inline constexpr const char* openingEditor = "opening its editor";

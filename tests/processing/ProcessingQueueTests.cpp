@@ -631,6 +631,35 @@ TEST_F (ProcessingQueueTest, AWorkerThatStandsStillWhileTheToolRunsIsEndedAndIts
                juce::String (TEST_PLUGIN_VST3_PATH) + "\n");
     EXPECT_TRUE (testing_support::findWorkerProcesses (sandbox.getHostDataFolder()).isEmpty());
 }
+
+TEST_F (ProcessingQueueTest, AWorkerThatNeverTakesItsJobFailsItsFavoriteWithoutBlamingThePlugin)
+{
+    makeQueue (shortLimits);
+    const auto first = writePreset ("Presets/FX/First.kpreset", TEST_PLUGIN_VST3_PATH, "Kivrel Test Painter");
+    const auto second = writePreset ("Presets/FX/Second.kpreset", TEST_PLUGIN_VST3_PATH, "Kivrel Test Painter");
+    queue->start (loadFavorites ({ first, second }, {}), &fxDocument, &instrumentDocument);
+
+    // The worker for the second favorite starts while the first renders; it
+    // is stopped before it is given its job (the newest process has the
+    // highest id in the test's own process namespace).
+    juce::Array<int> workers;
+    ASSERT_TRUE (testing_support::pumpUntil (
+        [&]
+        {
+            workers = testing_support::findWorkerProcesses (sandbox.getHostDataFolder());
+            return workers.size() == 2;
+        }));
+    workers.sort();
+    ::kill (workers.getLast(), SIGSTOP);
+
+    ASSERT_TRUE (testing_support::pumpUntil ([this] { return ! completions.empty(); }, 60000))
+        << log.joinIntoString ("\n");
+    ASSERT_EQ (results.size(), 2u);
+    EXPECT_TRUE (results[0].success) << results[0].errorMessage;
+    EXPECT_EQ (results[1].errorMessage, "The worker process did not take its job within 8 seconds");
+    EXPECT_FALSE (sandbox.getHostDataFolder().getChildFile ("Plugin-Exclude-List.txt").exists());
+    EXPECT_TRUE (testing_support::findWorkerProcesses (sandbox.getHostDataFolder()).isEmpty());
+}
 #endif
 
 TEST_F (ProcessingQueueTest, APluginThatNeverFinishesLoadingHasTheLoadingLimitAndIsExcluded)
