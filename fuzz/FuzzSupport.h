@@ -49,7 +49,9 @@ inline void writeInput (const juce::File& file, const uint8_t* data, size_t size
     if (! out.openedOk() || ! out.setPosition (0) || out.truncate().failed())
         std::abort();
 
-    out.write (data, size);
+    // JUCE copies even an empty write, and an empty block has no data pointer.
+    if (size > 0)
+        out.write (data, size);
 }
 
 /** The nesting depth of a parsed tree (the element itself is level 1), counted without recursion. */
