@@ -216,20 +216,13 @@ void BlankCheckOfOneColour (benchmark::State& state)
         state.SkipWithError ("a capture of one colour was not blank");
 }
 
-/** The tool's own time per favorite beyond the render wait and the pause
-    between favorites (2.1 s): a run over favorites of the test painter plugin,
-    already in the plugin cache. The worker process's start, load, state,
-    editor, capture, thumbnail and the documents' save are all in it.
+/** The test painter's favorites in an example host folder whose plugin cache
+    knows the test plugins, made by its own program: scanning the test plugins
+    in this process would leave the VST3 host run loop's teardown fault behind
+    for the runs. Empty when it could not be made.
 */
-void RunCostBeyondTheWait (benchmark::State& state)
+juce::File makePainterHost (const testing_support::Sandbox& sandbox)
 {
-    constexpr int favorites = 4;
-    constexpr double fixedWaitSeconds = 2.1;
-
-    // The example host folder is made by its own program: scanning the test
-    // plugins in this process would leave the VST3 host run loop's teardown
-    // fault behind for the run below.
-    testing_support::Sandbox sandbox;
     juce::ChildProcess makeDemo;
 
     if (! makeDemo.start (
@@ -237,12 +230,18 @@ void RunCostBeyondTheWait (benchmark::State& state)
                                juce::File (TEST_PLUGIN_VST2_PATH).getSiblingFile ("plugins.txt").getFullPathName()),
             juce::ChildProcess::wantStdErr)
         || ! makeDemo.waitForProcessToFinish (120000) || makeDemo.getExitCode() != 0)
-    {
-        state.SkipWithError ("could not make the example host folder");
-        return;
-    }
+        return {};
 
-    const auto preset = sandbox.getHome().getChildFile ("Presets/FX/Painter Sunset.kpreset");
+    return sandbox.getHome().getChildFile ("Presets/FX/Painter Sunset.kpreset");
+}
+
+/** Runs the given number of favorites of the painter preset, that many at
+    once at most, and gives the seconds the run took; sets an error on the
+    state when not every favorite got its thumbnail.
+*/
+double runPainterFavorites (benchmark::State& state, const testing_support::Sandbox& sandbox, const juce::File& preset,
+                            int favorites, int favoritesAtOnce)
+{
     juce::StringArray lines ("<favorites>", "<kvrgroup name=\"Painter\">");
 
     for (int i = 0; i < favorites; ++i)
@@ -251,42 +250,83 @@ void RunCostBeyondTheWait (benchmark::State& state)
     lines.add ("</kvrgroup>");
     lines.add ("</favorites>");
 
+    // A completed run records the thumbnails; every run starts without them.
     const auto host = sandbox.getHostDataFolder();
+    host.getChildFile ("Images").deleteRecursively();
     host.getChildFile ("InstFavorites.xml").replaceWithText ("<favorites/>");
+    host.getChildFile ("FXFavorites.xml").replaceWithText (lines.joinIntoString ("\n"));
+    FavoritesDocument fx, inst;
+    fx.load (host.getChildFile ("FXFavorites.xml"));
+    inst.load (host.getChildFile ("InstFavorites.xml"));
 
     // Each favorite's worker is the tool's own executable, started as the tool starts it.
     const WorkerProcess::ScopedExecutableOverride worker{ juce::File (THUMBGEN_WORKER_PATH) };
-    ProcessingQueue queue;
+    ProcessingQueue queue ({}, favoritesAtOnce);
     juce::StringArray failures;
     queue.onResult = [&failures] (const ProcessingResult& result)
     {
         if (! result.success)
             failures.add (result.presetName + ": " + result.errorMessage);
     };
-    queue.runStartupSteps();
+    bool complete = false;
     int succeeded = 0;
+    queue.onComplete = [&] (int ok, int) { succeeded = ok, complete = true; };
+    queue.runStartupSteps();
 
-    for (auto _ : state)
-    {
-        // A completed run records the thumbnails; every run starts without them.
-        host.getChildFile ("FXFavorites.xml").replaceWithText (lines.joinIntoString ("\n"));
-        FavoritesDocument fx, inst;
-        fx.load (host.getChildFile ("FXFavorites.xml"));
-        inst.load (host.getChildFile ("InstFavorites.xml"));
-
-        bool complete = false;
-        queue.onComplete = [&] (int ok, int) { succeeded = ok, complete = true; };
-
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        queue.start (fx.findPresetsNeedingThumbnails(), &fx, &inst);
-        testing_support::pumpUntil ([&complete] { return complete; }, 120000);
-        const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
-
-        state.SetIterationTime (seconds / favorites - fixedWaitSeconds);
-    }
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    queue.start (fx.findPresetsNeedingThumbnails(), &fx, &inst);
+    testing_support::pumpUntil ([&complete] { return complete; }, 600000);
+    const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
 
     if (succeeded != favorites)
         state.SkipWithError (("not every favorite got its thumbnail: " + failures.joinIntoString ("; ")).toRawUTF8());
+
+    return seconds;
+}
+
+/** The tool's own time per favorite beyond the render wait and the pause
+    between favorites (2.1 s), one favorite at a time: a run over favorites of
+    the test painter plugin, already in the plugin cache. The worker process's
+    start, load, state, editor, capture, thumbnail and the documents' save are
+    all in it.
+*/
+void RunCostBeyondTheWait (benchmark::State& state)
+{
+    constexpr int favorites = 4;
+    constexpr double fixedWaitSeconds = 2.1;
+    testing_support::Sandbox sandbox;
+    const auto preset = makePainterHost (sandbox);
+
+    if (preset == juce::File())
+    {
+        state.SkipWithError ("could not make the example host folder");
+        return;
+    }
+
+    for (auto _ : state)
+        state.SetIterationTime (runPainterFavorites (state, sandbox, preset, favorites, 1) / favorites
+                                - fixedWaitSeconds);
+}
+
+/** The whole time per favorite of a run over 24 favorites of the test painter
+    (a 500 x 250 editor), with the given number of favorites at once at most:
+    1 is one at a time; the tool's window makes RunTiming::favoritesAtOnce.
+*/
+void RunTimePerFavorite (benchmark::State& state)
+{
+    constexpr int favorites = 24;
+    testing_support::Sandbox sandbox;
+    const auto preset = makePainterHost (sandbox);
+
+    if (preset == juce::File())
+    {
+        state.SkipWithError ("could not make the example host folder");
+        return;
+    }
+
+    for (auto _ : state)
+        state.SetIterationTime (runPainterFavorites (state, sandbox, preset, favorites, (int) state.range (0))
+                                / favorites);
 }
 } // namespace
 
@@ -300,3 +340,9 @@ BENCHMARK (CaptureWindow)->Args ({ 1920, 1000 })->Unit (benchmark::kMillisecond)
 BENCHMARK (CaptureChecks)->Args ({ 400, 200 })->Args ({ 1000, 500 })->Unit (benchmark::kMillisecond);
 BENCHMARK (BlankCheckOfOneColour)->Args ({ 1000, 500 })->Args ({ 1920, 1080 })->Unit (benchmark::kMillisecond);
 BENCHMARK (RunCostBeyondTheWait)->UseManualTime()->Iterations (2)->Unit (benchmark::kMillisecond);
+BENCHMARK (RunTimePerFavorite)
+    ->Arg (1)
+    ->Arg (RunTiming::favoritesAtOnce)
+    ->UseManualTime()
+    ->Iterations (1)
+    ->Unit (benchmark::kMillisecond);

@@ -49,6 +49,30 @@ juce::File HostDataFolder::getCrashMarkerFile()
     return get().getChildFile ("ThumbnailGenerator-Loading.txt");
 }
 
+juce::File HostDataFolder::getCrashMarkerFile (int workerPlace)
+{
+    jassert (workerPlace >= 0);
+    return workerPlace == 0 ? getCrashMarkerFile()
+                            : get().getChildFile ("ThumbnailGenerator-Loading-" + juce::String (workerPlace + 1) + ".txt");
+}
+
+juce::Array<juce::File> HostDataFolder::findCrashMarkerFiles()
+{
+    juce::Array<juce::File> markers;
+
+    if (getCrashMarkerFile().existsAsFile())
+        markers.add (getCrashMarkerFile());
+
+    auto others = get().findChildFiles (juce::File::findFiles, false, "ThumbnailGenerator-Loading-*.txt");
+    others.sort();
+
+    for (const auto& file : others)
+        if (file.getFileNameWithoutExtension().fromLastOccurrenceOf ("-", false, false).containsOnly ("0123456789"))
+            markers.add (file);
+
+    return markers;
+}
+
 juce::File HostDataFolder::getCrashSuspectsFile()
 {
     return get().getChildFile ("ThumbnailGenerator-Suspects.txt");

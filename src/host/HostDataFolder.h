@@ -28,11 +28,23 @@ public:
     */
     static juce::File getExclusionRecordsFile();
 
-    /** Names the plugin whose code is running while it is in place. */
+    /** Names the plugin whose code is running while it is in place: the one
+        marker of a run that makes one favorite at a time, and of its first
+        worker when several work side by side.
+    */
     static juce::File getCrashMarkerFile();
 
+    /** The crash marker of the worker in the given place of a run (0 for the
+        first: getCrashMarkerFile(); then "ThumbnailGenerator-Loading-2.txt"
+        and so on), so that workers side by side never share one.
+    */
+    static juce::File getCrashMarkerFile (int workerPlace);
+
+    /** Every crash marker in the folder, the first worker's first. */
+    static juce::Array<juce::File> findCrashMarkerFiles();
+
     /** The plugins whose code ran when the tool itself was ended, one per line
-        (ExcludeList::addCrashedPlugin); the tool's own file.
+        (ExcludeList::addCrashedPlugins); the tool's own file.
     */
     static juce::File getCrashSuspectsFile();
 

@@ -183,10 +183,8 @@ void ExcludeList::load()
         log ("Loaded " + juce::String (entries.size()) + " excluded plugins from: " + listFile.getFullPathName());
 }
 
-juce::String ExcludeList::takeCrashMarkerEntry()
+juce::String ExcludeList::takeCrashMarkerEntry (const juce::File& marker)
 {
-    const auto marker = HostDataFolder::getCrashMarkerFile();
-
     if (! marker.existsAsFile())
         return {};
 
@@ -201,32 +199,35 @@ juce::String ExcludeList::takeCrashMarkerEntry()
     return entry;
 }
 
-void ExcludeList::addCrashedPlugin()
+void ExcludeList::addCrashedPlugins()
 {
-    // The marker was written as the plugin's load began: the nearest time
-    // known of the end that it tells of.
-    const auto markerTime = HostDataFolder::getCrashMarkerFile().getLastModificationTime();
-    const auto crashed = takeCrashMarkerEntry();
-
-    if (crashed.isEmpty())
-        return;
-
-    auto suspects = readSuspects();
-
-    if (! suspects.contains (crashed, true))
+    for (const auto& marker : HostDataFolder::findCrashMarkerFiles())
     {
-        log ("The tool was ended while " + crashed
-             + " ran; it is not excluded unless that happens again before it makes a thumbnail");
-        suspects.add (crashed);
-        writeSuspects (suspects);
-        return;
-    }
+        // The marker was written as the plugin's load began: the nearest time
+        // known of the end that it tells of.
+        const auto markerTime = marker.getLastModificationTime();
+        const auto crashed = takeCrashMarkerEntry (marker);
 
-    log ("Detected crashed plugin from previous session: " + crashed);
-    add (crashed, {}, "the tool ended while it ran",
-         markerTime.toMilliseconds() > 0 ? markerTime : juce::Time::getCurrentTime());
-    suspects.removeString (crashed, true);
-    writeSuspects (suspects);
+        if (crashed.isEmpty())
+            continue;
+
+        auto suspects = readSuspects();
+
+        if (! suspects.contains (crashed, true))
+        {
+            log ("The tool was ended while " + crashed
+                 + " ran; it is not excluded unless that happens again before it makes a thumbnail");
+            suspects.add (crashed);
+            writeSuspects (suspects);
+            continue;
+        }
+
+        log ("Detected crashed plugin from previous session: " + crashed);
+        add (crashed, {}, "the tool ended while it ran",
+             markerTime.toMilliseconds() > 0 ? markerTime : juce::Time::getCurrentTime());
+        suspects.removeString (crashed, true);
+        writeSuspects (suspects);
+    }
 }
 
 void ExcludeList::clearSuspect (const juce::String& entry)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/HostDataFolder.h"
+
 #include "ExclusionRecords.h"
 
 #include <juce_core/juce_core.h>
@@ -31,8 +33,9 @@ public:
     */
     void load();
 
-    /** Reads a crash marker left by an earlier run (its first line, trimmed,
-        from its first 32 KiB) and deletes it. The main process runs no plugin
+    /** Reads each crash marker left by an earlier run (its first line,
+        trimmed, from its first 32 KiB; one marker per worker that ran side by
+        side, HostDataFolder::findCrashMarkerFiles) and deletes it. The main process runs no plugin
         code, and a worker's crash is handled while the run goes on: a marker
         found at start-up means that the tool itself was ended (killed, logged
         off, a power cut) while that plugin ran, which does not show the plugin
@@ -42,7 +45,7 @@ public:
         becomes an entry with the reason "the tool ended while it ran" and the
         marker's time. Does nothing without a marker.
     */
-    void addCrashedPlugin();
+    void addCrashedPlugins();
 
     /** The plugin (its exclude-list entry) ran to the end of a favorite: it is
         no longer a suspect.
@@ -52,7 +55,7 @@ public:
     /** The first line of the crash marker (trimmed, from its first 32 KiB),
         or empty without a marker; the marker is deleted.
     */
-    juce::String takeCrashMarkerEntry();
+    juce::String takeCrashMarkerEntry (const juce::File& marker = HostDataFolder::getCrashMarkerFile());
 
     /** True when an entry equals this one, ignoring letter case. */
     bool contains (const juce::String& entry) const;

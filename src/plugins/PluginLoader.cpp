@@ -42,17 +42,23 @@ void PluginLoader::log (const juce::String& line) const
         logCallback (line);
 }
 
-PluginLoader::ScopedCrashMarker::ScopedCrashMarker (const juce::String& pluginFile, const PluginLoader& loader)
+void PluginLoader::setCrashMarkerFile (const juce::File& marker)
 {
-    const auto marker = HostDataFolder::getCrashMarkerFile();
-    marker.getParentDirectory().createDirectory();
+    jassert (crashMarker == nullptr); // not while a plugin's code runs under the old one
+    crashMarkerFile = marker;
+}
 
-    if (! marker.replaceWithText (pluginFile))
-        loader.log ("ERROR: Could not write the crash marker " + marker.getFullPathName()
+PluginLoader::ScopedCrashMarker::ScopedCrashMarker (const juce::String& pluginFile, const PluginLoader& loader)
+    : file (loader.crashMarkerFile != juce::File() ? loader.crashMarkerFile : HostDataFolder::getCrashMarkerFile())
+{
+    file.getParentDirectory().createDirectory();
+
+    if (! file.replaceWithText (pluginFile))
+        loader.log ("ERROR: Could not write the crash marker " + file.getFullPathName()
                     + "; a crash while this plugin runs will not exclude it");
 }
 
 PluginLoader::ScopedCrashMarker::~ScopedCrashMarker()
 {
-    HostDataFolder::getCrashMarkerFile().deleteFile();
+    file.deleteFile();
 }

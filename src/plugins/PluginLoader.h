@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ExcludeList.h"
+#include "host/HostDataFolder.h"
 #include "PluginCache.h"
 #include "PluginFileScanner.h"
 
@@ -57,6 +58,12 @@ public:
     */
     void unloadPlugin();
 
+    /** The crash marker that loads write from now on: the host data folder's
+        usual one unless set (a worker of several side by side has its own,
+        HostDataFolder::getCrashMarkerFile (int)).
+    */
+    void setCrashMarkerFile (const juce::File& marker);
+
     /** The loaded plugin, or null. */
     std::unique_ptr<juce::AudioPluginInstance> pluginInstance;
 
@@ -81,6 +88,8 @@ private:
         ~ScopedCrashMarker();
 
     private:
+        const juce::File file;
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScopedCrashMarker)
     };
 
@@ -125,6 +134,7 @@ private:
     PluginFileScanner scanner{ formatManager, knownPlugins, logToCallback };
     bool startupStepsDone = false;
     std::unique_ptr<ScopedCrashMarker> crashMarker;
+    juce::File crashMarkerFile; // empty: the usual one, wherever the host data folder is at the time
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PluginLoader)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginLoader)

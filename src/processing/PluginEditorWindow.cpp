@@ -69,7 +69,12 @@ juce::Rectangle<int> PluginEditorWindow::getScreenArea()
 
 void PluginEditorWindow::showClearOf (const juce::RectangleList<int>& areasToKeepClear)
 {
-    setTopLeftPosition (choosePosition (getScreenArea(), { getWidth(), getHeight() }, areasToKeepClear));
+    showAt (choosePosition (getScreenArea(), { getWidth(), getHeight() }, areasToKeepClear));
+}
+
+void PluginEditorWindow::showAt (juce::Point<int> topLeft)
+{
+    setTopLeftPosition (topLeft);
 
     // Above other applications' windows, so that the capture sees it, but
     // without the keyboard focus: the user's work stays with the user.
@@ -78,8 +83,9 @@ void PluginEditorWindow::showClearOf (const juce::RectangleList<int>& areasToKee
     WindowCoverage::raise (*this);
 }
 
-void PluginEditorWindow::showAgain (const juce::RectangleList<int>& areasToKeepClear)
+void PluginEditorWindow::showAgain()
 {
+    const auto topLeft = getPosition();
     setVisible (false);
-    showClearOf (areasToKeepClear);
+    showAt (topLeft);
 }

@@ -31,14 +31,19 @@ public:
     static juce::Rectangle<int> getScreenArea();
 
     /** Places the window in getScreenArea() by choosePosition and shows it
-        above other windows, without taking the keyboard focus.
+        as showAt does.
     */
     void showClearOf (const juce::RectangleList<int>& areasToKeepClear);
 
-    /** Hides the window and shows it again as showClearOf does, so that the
-        screen holds only what it draws from now on.
+    /** Puts the window's top-left corner at the given place on the desktop
+        and shows it above other windows, without taking the keyboard focus.
     */
-    void showAgain (const juce::RectangleList<int>& areasToKeepClear);
+    void showAt (juce::Point<int> topLeft);
+
+    /** Hides the window and shows it again where it was, so that the screen
+        holds only what it draws from now on.
+    */
+    void showAgain();
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditorWindow)

@@ -25,6 +25,12 @@ constexpr int renderTicks = 40;
 constexpr int renderTickIntervalMs = 50;
 constexpr int delayBetweenFavoritesMs = 100;
 
+/** How many favorites the tool's window makes side by side at most: editors
+    mostly wait while they render, so more than the processor's cores pay off,
+    as far as the screen has room for them (EditorPlaces).
+*/
+constexpr int favoritesAtOnce = 4;
+
 /** How long the steps of a plugin's code may take before the plugin counts as
     not responding; tests shorten them.
 */

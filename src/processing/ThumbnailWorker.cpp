@@ -51,6 +51,10 @@ void ThumbnailWorker::endStep()
 void ThumbnailWorker::start (const WorkerProtocol::Job& jobToDo)
 {
     job = jobToDo;
+
+    if (job.crashMarker != juce::File())
+        pluginLoader.setCrashMarkerFile (job.crashMarker);
+
     preset = readPresetFile (job.presetFile);
 
     if (! preset.isValid)
@@ -140,14 +144,41 @@ void ThumbnailWorker::showEditor()
         return;
     }
 
-    editorWindow->showClearOf (job.keepClear);
+    if (job.asksForPlace)
+    {
+        // The main process places it clear of every other editor of the run;
+        // until then no step of the plugin's code is watched.
+        endStep();
+        report ({ Report::Kind::editorSize,
+                  juce::String (editorWindow->getWidth()) + " " + juce::String (editorWindow->getHeight()),
+                  {} });
+        stage = Stage::place;
+        startTimer (jobPollIntervalMs);
+        return;
+    }
+
+    showInPlace();
+    endStep();
+    startRendering();
+}
+
+void ThumbnailWorker::showInPlace()
+{
+    if (givenPlace)
+        editorWindow->showAt (*givenPlace);
+    else
+        editorWindow->showClearOf (job.keepClear);
+
     editor->setVisible (true);
     editor->repaint();
-    endStep();
+}
 
+void ThumbnailWorker::startRendering()
+{
     // Told again at every tick: a plugin that stops the message thread while
     // its editor renders stops these reports.
     beginStep (WorkerProtocol::Steps::rendering);
+    stage = Stage::rendering;
     renderTicks = 0;
     startTimer (RunTiming::renderTickIntervalMs);
 }
@@ -155,34 +186,67 @@ void ThumbnailWorker::showEditor()
 void ThumbnailWorker::startWhenJobArrives (const juce::File& jobFileToWatch)
 {
     jobFile = jobFileToWatch;
+    stage = Stage::job;
     startTimer (jobPollIntervalMs);
+}
+
+void ThumbnailWorker::takeJobWhenItArrives()
+{
+    if (! jobFile.existsAsFile())
+        return;
+
+    stopTimer();
+    const auto text = jobFile.loadFileAsString();
+    jobFile.deleteFile();
+
+    if (const auto arrived = WorkerProtocol::parseJob (text))
+        start (*arrived);
+    else
+        finish (false, "The worker's job is not valid");
+}
+
+void ThumbnailWorker::showWhenPlaceArrives()
+{
+    const auto placeFile = WorkerProtocol::getPlaceFile (jobFile.getParentDirectory());
+
+    if (! placeFile.existsAsFile())
+        return;
+
+    stopTimer();
+    givenPlace = WorkerProtocol::parsePlace (placeFile.loadFileAsString());
+    placeFile.deleteFile();
+
+    if (! givenPlace)
+    {
+        finish (false, "The worker's place on the screen is not valid");
+        return;
+    }
+
+    beginStep (WorkerProtocol::Steps::openingEditor);
+    showInPlace();
+    endStep();
+    startRendering();
 }
 
 void ThumbnailWorker::timerCallback()
 {
-    if (jobFile != juce::File())
+    switch (stage)
     {
-        if (! jobFile.existsAsFile())
+        case Stage::job:
+            takeJobWhenItArrives();
             return;
-
-        stopTimer();
-        const auto text = jobFile.loadFileAsString();
-        jobFile.deleteFile();
-        jobFile = juce::File();
-
-        if (const auto arrived = WorkerProtocol::parseJob (text))
-            start (*arrived);
-        else
-            finish (false, "The worker's job is not valid");
-
-        return;
+        case Stage::place:
+            showWhenPlaceArrives();
+            return;
+        case Stage::rendering:
+            break;
     }
 
     ++renderTicks;
     beginStep (WorkerProtocol::Steps::rendering);
 
     if (renderTicks == RunTiming::editorSettleTicks && WorkerPlatform::showsEditorsAgainOnceSettled())
-        editorWindow->showAgain (job.keepClear);
+        editorWindow->showAgain();
 
     if (editor != nullptr)
         editor->repaint();
@@ -201,9 +265,14 @@ bool ThumbnailWorker::retryAfterCoverage (const juce::String& problem)
     if (++coveredRetries * RunTiming::captureRetryTicks * RunTiming::renderTickIntervalMs
         <= RunTiming::coveredRetryLimitMs)
     {
-        // Put back inside the screen where it left it, and raised.
+        // Put back in its place where it left it, and raised.
         if (! PluginEditorWindow::getScreenArea().contains (editorWindow->getScreenBounds()))
-            editorWindow->showClearOf (job.keepClear);
+        {
+            if (givenPlace)
+                editorWindow->showAt (*givenPlace);
+            else
+                editorWindow->showClearOf (job.keepClear);
+        }
         else
             WindowCoverage::raise (*editorWindow);
 

@@ -44,13 +44,19 @@ public:
 
     /** Looks for the job file every few milliseconds and starts its job as
         soon as it is there (the file is deleted once read); a job file that
-        does not describe a job fails at once.
+        does not describe a job fails at once. A job that asks for its
+        editor's place waits for it in the same folder
+        (WorkerProtocol::getPlaceFile).
     */
     void startWhenJobArrives (const juce::File& jobFileToWatch);
 
 private:
     void load();
     void showEditor();
+    void takeJobWhenItArrives();
+    void showWhenPlaceArrives();
+    void showInPlace();
+    void startRendering();
     void timerCallback() override;
     void tryCapture();
     bool retryAfterCoverage (const juce::String& problem);
@@ -62,8 +68,18 @@ private:
     void beginStep (const juce::String& step);
     void endStep();
 
+    /** What the timer waits for. */
+    enum class Stage
+    {
+        job,       // the job file
+        place,     // the place file
+        rendering, // the end of the render time, then the capture
+    };
+
     WorkerProtocol::Job job;
-    juce::File jobFile; // set while the job is awaited
+    juce::File jobFile; // where the job arrives, beside the place file
+    Stage stage = Stage::job;
+    std::optional<juce::Point<int>> givenPlace; // the editor window's place, when the main process gave it
     const ReportCallback report;
     const std::function<void()> onFinished;
 

@@ -80,6 +80,11 @@ bool WorkerProcess::assign (const WorkerProtocol::Job& job)
     return started && WorkerProtocol::writeJobFile (job, WorkerProtocol::getJobFile (channelFolder));
 }
 
+bool WorkerProcess::place (juce::Point<int> topLeft)
+{
+    return started && WorkerProtocol::writePlaceFile (topLeft, WorkerProtocol::getPlaceFile (channelFolder));
+}
+
 void WorkerProcess::kill()
 {
     if (! started)

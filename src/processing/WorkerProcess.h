@@ -44,6 +44,11 @@ public:
     /** Hands the worker its favorite. False when the job could not be written. */
     bool assign (const WorkerProtocol::Job& job);
 
+    /** Gives the worker, which has asked for it (WorkerProtocol::Report::Kind::
+        editorSize), its editor window's place. False when it could not be written.
+    */
+    bool place (juce::Point<int> topLeft);
+
     bool hasStarted() const noexcept
     {
         return started;

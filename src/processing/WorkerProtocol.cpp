@@ -10,7 +10,7 @@ const std::pair<WorkerProtocol::Report::Kind, const char*> kindNames[] = {
     { WorkerProtocol::Report::Kind::started, "started" },    { WorkerProtocol::Report::Kind::log, "log" },
     { WorkerProtocol::Report::Kind::plugin, "plugin" },      { WorkerProtocol::Report::Kind::step, "step" },
     { WorkerProtocol::Report::Kind::stepDone, "step-done" }, { WorkerProtocol::Report::Kind::succeeded, "succeeded" },
-    { WorkerProtocol::Report::Kind::failed, "failed" },
+    { WorkerProtocol::Report::Kind::failed, "failed" },      { WorkerProtocol::Report::Kind::editorSize, "editor-size" },
 };
 
 juce::String escape (const juce::String& text)
@@ -76,6 +76,30 @@ bool isNumber (const juce::String& text)
     return text.isNotEmpty() && text.containsOnly ("0123456789");
 }
 
+/** Two whole numbers, either of them negative, apart by one space. */
+std::optional<juce::Point<int>> parseNumberPair (const juce::String& text)
+{
+    const auto numbers = juce::StringArray::fromTokens (text.trim(), " ", {});
+    const auto isWhole = [] (const juce::String& n) { return isNumber (n.startsWithChar ('-') ? n.substring (1) : n); };
+
+    if (numbers.size() != 2 || ! isWhole (numbers[0]) || ! isWhole (numbers[1]))
+        return std::nullopt;
+
+    return juce::Point<int> (numbers[0].getIntValue(), numbers[1].getIntValue());
+}
+
+/** Writes the text whole: through a file beside the target, renamed into place. */
+bool writeWhole (const juce::String& text, const juce::File& target)
+{
+    const auto partial = target.getSiblingFile (target.getFileName() + ".partial");
+
+    if (partial.replaceWithText (text) && partial.moveFileTo (target))
+        return true;
+
+    partial.deleteFile();
+    return false;
+}
+
 std::optional<juce::File> parseAbsolutePath (const juce::String& text)
 {
     if (! juce::File::isAbsolutePath (text))
@@ -103,6 +127,11 @@ juce::File getReportFile (const juce::File& channelFolder)
     return channelFolder.getChildFile ("reports");
 }
 
+juce::File getPlaceFile (const juce::File& channelFolder)
+{
+    return channelFolder.getChildFile ("place");
+}
+
 bool isWorkerCommandLine (const juce::StringArray& arguments)
 {
     return arguments.size() > 0 && arguments[0] == commandLineToken;
@@ -128,29 +157,41 @@ std::optional<Launch> parseCommandLine (const juce::StringArray& arguments)
 
 bool writeJobFile (const Job& job, const juce::File& jobFile)
 {
-    const juce::StringArray lines{ job.presetFile.getFullPathName(), job.thumbnailFile.getFullPathName(),
-                                   job.regeneratesMissingImage ? "regenerate" : "new", formatAreas (job.keepClear) };
-    const auto partial = jobFile.getSiblingFile (jobFile.getFileName() + ".partial");
+    const juce::StringArray lines{ job.presetFile.getFullPathName(),
+                                   job.thumbnailFile.getFullPathName(),
+                                   job.regeneratesMissingImage ? "regenerate" : "new",
+                                   formatAreas (job.keepClear),
+                                   job.asksForPlace ? "asks-for-place" : "places-itself",
+                                   job.crashMarker == juce::File() ? juce::String ("usual-marker")
+                                                                   : job.crashMarker.getFullPathName() };
+    return writeWhole (lines.joinIntoString ("\n") + "\n", jobFile);
+}
 
-    if (partial.replaceWithText (lines.joinIntoString ("\n") + "\n") && partial.moveFileTo (jobFile))
-        return true;
+bool writePlaceFile (juce::Point<int> place, const juce::File& placeFile)
+{
+    return writeWhole (juce::String (place.x) + " " + juce::String (place.y) + "\n", placeFile);
+}
 
-    partial.deleteFile();
-    return false;
+std::optional<juce::Point<int>> parsePlace (const juce::String& text)
+{
+    return parseNumberPair (text);
 }
 
 std::optional<Job> parseJob (const juce::String& text)
 {
     const auto lines = juce::StringArray::fromLines (text.trimEnd());
 
-    if (lines.size() != 4)
+    if (lines.size() != 6)
         return std::nullopt;
 
     const auto presetFile = parseAbsolutePath (lines[0]);
     const auto thumbnailFile = parseAbsolutePath (lines[1]);
     const auto keepClear = parseAreas (lines[3]);
+    const auto usualMarker = lines[5] == "usual-marker";
+    const auto crashMarker = usualMarker ? std::optional<juce::File> (juce::File()) : parseAbsolutePath (lines[5]);
 
-    if (! presetFile || ! thumbnailFile || ! keepClear || (lines[2] != "regenerate" && lines[2] != "new"))
+    if (! presetFile || ! thumbnailFile || ! keepClear || ! crashMarker
+        || (lines[2] != "regenerate" && lines[2] != "new") || (lines[4] != "asks-for-place" && lines[4] != "places-itself"))
         return std::nullopt;
 
     Job job;
@@ -158,6 +199,8 @@ std::optional<Job> parseJob (const juce::String& text)
     job.thumbnailFile = *thumbnailFile;
     job.regeneratesMissingImage = lines[2] == "regenerate";
     job.keepClear = *keepClear;
+    job.asksForPlace = lines[4] == "asks-for-place";
+    job.crashMarker = *crashMarker;
     return job;
 }
 

@@ -37,6 +37,11 @@ juce::File getJobFile (const juce::File& channelFolder);
 /** The file in a channel folder to which the worker appends its report lines. */
 juce::File getReportFile (const juce::File& channelFolder);
 
+/** The file in a channel folder where the main process gives a worker that
+    asked for one (Job::asksForPlace) its editor window's place on the screen.
+*/
+juce::File getPlaceFile (const juce::File& channelFolder);
+
 /** What the plugin's code does in each step that the main process watches;
     RunTiming::getResponseLimit gives each its limit.
 */
@@ -61,6 +66,16 @@ struct Job
     juce::File thumbnailFile;             // where the thumbnail goes
     bool regeneratesMissingImage = false; // the favorite names this file, which is missing
     juce::RectangleList<int> keepClear;   // screen areas the editor window should leave uncovered
+
+    // When set, the worker reports its editor window's size (Report::Kind::
+    // editorSize) and shows the window where the place file says (the main
+    // process places every editor of a run, so that none covers another);
+    // otherwise it places the window itself, clear of keepClear.
+    bool asksForPlace = false;
+
+    // The crash marker its plugin loads go under; empty: the host data
+    // folder's usual one (HostDataFolder::getCrashMarkerFile).
+    juce::File crashMarker;
 };
 
 /** The worker's arguments, token first. No argument is empty (an empty one
@@ -85,6 +100,14 @@ bool writeJobFile (const Job& job, const juce::File& jobFile);
 /** The job a job file's text describes, or nothing. */
 std::optional<Job> parseJob (const juce::String& text);
 
+/** Writes an editor window's place where the worker waits for it, whole (as
+    writeJobFile does). False when it could not be written.
+*/
+bool writePlaceFile (juce::Point<int> place, const juce::File& placeFile);
+
+/** The place a place file's text holds, or nothing. */
+std::optional<juce::Point<int>> parsePlace (const juce::String& text);
+
 /** One report line of a worker. */
 struct Report
 {
@@ -96,6 +119,7 @@ struct Report
         step,      // the plugin's code is about to run, or still runs and the worker is alive:
                    // text is what it does (Steps); its time starts with each such report
         stepDone,  // that code has returned
+        editorSize, // the editor window waits for its place (Job::asksForPlace): text is "width height"
         succeeded, // the thumbnail was written: text is its path
         failed     // the favorite failed: text is the reason
     };

@@ -1,6 +1,7 @@
 #include "MainComponent.h"
 
 #include "host/HostDataFolder.h"
+#include "processing/RunPace.h"
 
 #include <BinaryData.h>
 
@@ -114,6 +115,17 @@ void MainComponent::showRunResults()
     runResultsWindow = std::make_unique<RunResultsWindow> (runResults);
 
     runResultsWindow->showOver (logDisplay.getScreenBounds());
+}
+
+void MainComponent::showProgress()
+{
+    // The time left follows once a favorite is done, from the run's own pace.
+    const auto timeLeft = RunPace::describeTimeLeft ((juce::Time::getCurrentTime() - runStart).inSeconds(),
+                                                     (int) runResults.size(), favoritesInRun);
+
+    statusLabel.setText ("Processing: " + presetInProgress + " (" + juce::String (positionInRun) + "/"
+                             + juce::String (favoritesInRun) + ")" + (timeLeft.isEmpty() ? "" : " - " + timeLeft),
+                         juce::dontSendNotification);
 }
 
 void MainComponent::showResult (const ProcessingResult& result)
@@ -290,9 +302,10 @@ void MainComponent::connectProcessingQueue()
                     return;
 
                 safeThis->progressBar.setProgress ((double) current / (double) total);
-                safeThis->statusLabel.setText ("Processing: " + presetName + " (" + juce::String (current) + "/"
-                                                   + juce::String (total) + ")",
-                                               juce::dontSendNotification);
+                safeThis->presetInProgress = presetName;
+                safeThis->positionInRun = current;
+                safeThis->favoritesInRun = total;
+                safeThis->showProgress();
             });
     };
 
@@ -385,6 +398,7 @@ void MainComponent::startThumbnailGeneration()
 
     progressBar.setProgress (0.0);
     runResults.clear();
+    runStart = juce::Time::getCurrentTime();
     scanButton.setEnabled (false);
     generateButton.setEnabled (false);
     stopButton.setEnabled (true);

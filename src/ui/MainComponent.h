@@ -55,6 +55,7 @@ private:
     void showExcludedPlugins();
     void showRunResults();
     void showResult (const ProcessingResult& result);
+    void showProgress();
     void endRun();
 
     // Each control is named as it is shown (the buttons by their texts; the
@@ -75,9 +76,12 @@ private:
     FavoritesDocument fxFavorites;
     FavoritesDocument instFavorites;
     std::vector<FavoriteEntry> presetsNeedingThumbnails;
-    ProcessingQueue processingQueue;
+    ProcessingQueue processingQueue{ {}, RunTiming::favoritesAtOnce };
     std::unique_ptr<ExcludedPluginsWindow> excludedPluginsWindow; // made when first opened
     std::vector<ProcessingResult> runResults;    // of the last run, in run order
+    juce::Time runStart;                         // of the last run
+    juce::String presetInProgress;               // the favorite the status line names, and its place:
+    int positionInRun = 0, favoritesInRun = 0;   // "Processing: name (position/favorites)"
     std::unique_ptr<RunResultsWindow> runResultsWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)

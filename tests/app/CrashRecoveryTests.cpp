@@ -134,9 +134,12 @@ TEST_P (CrashRecovery, ThePluginIsExcludedDuringTheRunAndTheToolGoesOnWithTheNex
     ASSERT_NO_FATAL_FAILURE (startApplication());
     const auto workingDone = [this] { return readImages().at ("Working") != "(none)"; };
     ASSERT_TRUE (scanThenGenerate ([&] { return countCreations (report) > 0 || workingDone() || ! app.isRunning(); }));
-    ASSERT_TRUE (
-        testing_support::pumpUntil (workingDone, (int) (RunTiming::StepLimits().other.count() + 60) * 1000))
-        << "the run did not go on to the next favorite";
+    // The favorites are made side by side: the working one may be recorded
+    // before the crashing one has ended its worker and been excluded.
+    ASSERT_TRUE (testing_support::pumpUntil (
+        [&] { return workingDone() && excludeList.loadFileAsString().isNotEmpty(); },
+        (int) (RunTiming::StepLimits().other.count() + 60) * 1000))
+        << "the run did not make the next favorite and exclude the plugin";
 
     EXPECT_TRUE (app.isRunning());
     EXPECT_EQ (readImages().at ("Crashing"), "(none)");

@@ -5,6 +5,7 @@
 #include "favorites/FavoritesDocument.h"
 #include "support/DemoHostFolder.h"
 #include "support/FavoritesOnDisk.h"
+#include "support/OtherProcesses.h"
 #include "support/SmallFileSystem.h"
 #include "support/ThumbnailPixels.h"
 #include "vst2/Vst2Pictures.h"
@@ -47,21 +48,34 @@ protected:
     }
 
     /** Starts a run and waits until it has recorded its last thumbnail (every
-        thumbnail is saved as it is made; the favorite after it fails at once);
-        false as soon as the application has ended.
+        thumbnail is saved as it is made; the favorite after it fails at once)
+        and the run has ended: favorites are made side by side, so the others
+        may end later; once the last worker has ended, what it reported is
+        recorded within a turn or two of the tool's message loop. False as
+        soon as the application has ended.
     */
     bool generate (int timeoutMs = 90000)
     {
+        const auto recorded = [this] { return fxFile.loadFileAsString() + instrumentFile.loadFileAsString(); };
+        juce::String lastRecorded;
+        auto settledSince = juce::Time::getMillisecondCounter();
+
         return startRun()
                && testing_support::pumpUntil (
-                   [this]
+                   [&]
                    {
                        if (! app.isRunning())
                            return true;
 
                        const auto images = readFavoriteImages (instrumentFile);
                        const auto gamma = images.find ("Gamma");
-                       return gamma != images.end() && gamma->second != "(none)";
+                       const auto now = juce::Time::getMillisecondCounter();
+
+                       if (const auto current = recorded(); current != lastRecorded)
+                           lastRecorded = current, settledSince = now;
+
+                       return gamma != images.end() && gamma->second != "(none)"
+                              && testing_support::countWorkerProcesses (host) == 0 && now - settledSince > 3000;
                    },
                    timeoutMs)
                && app.isRunning();

@@ -54,7 +54,7 @@ TEST (CrashedLoad, ThePluginThatKilledTheLoadIsExcludedByTheNextLoaderAndRefused
     juce::StringArray listLines;
     ExcludeList list ([&listLines] (const juce::String& line) { listLines.add (line); });
     list.load();
-    list.addCrashedPlugin();
+    list.addCrashedPlugins();
     EXPECT_EQ (listLines, juce::StringArray ("Detected crashed plugin from previous session: " + crasherPath,
                                              "Added to exclude list: " + crasherPath));
 

@@ -64,7 +64,7 @@ protected:
     juce::StringArray startUp()
     {
         list.load();
-        list.addCrashedPlugin();
+        list.addCrashedPlugins();
         return log.lines;
     }
 
@@ -216,7 +216,7 @@ TEST (ExcludeList, ACrashMarkerAtStartUpIsTurnedIntoAnEntryOnlyWhenItNamesANewPl
         LogRecorder caseLog;
         ExcludeList caseList (caseLog.callback());
         caseList.load();
-        caseList.addCrashedPlugin();
+        caseList.addCrashedPlugins();
 
         juce::StringArray expectedLines;
 
@@ -253,10 +253,10 @@ TEST (ExcludeList, AMarkerOfManyMegabytesGivesOneEntryFromItsFirstLine)
     LogRecorder log;
     ExcludeList list (log.callback());
     list.load();
-    list.addCrashedPlugin();
+    list.addCrashedPlugins();
     ASSERT_TRUE (list.getEntries().isEmpty());
     ASSERT_TRUE (markerFile().replaceWithData (text.getData(), text.getDataSize()));
-    list.addCrashedPlugin();
+    list.addCrashedPlugins();
 
     ASSERT_EQ (list.getEntries().size(), 1);
     const auto entry = list.getEntries()[0];
@@ -298,7 +298,7 @@ TEST (ExcludeList, AListThatCannotBeWrittenIsReportedAndTheEntryStaysInMemory)
         LogRecorder caseLog;
         ExcludeList caseList (caseLog.callback());
         caseList.load();
-        caseList.addCrashedPlugin();
+        caseList.addCrashedPlugins();
         caseList.add ("/plugins/Crashy.so", "Crashy", "crashed while loading");
 
         ASSERT_EQ (caseLog.lines.size(), 1);
@@ -334,7 +334,7 @@ TEST (ExcludeList, CharactersWrittenInLongerFormsThanTheyNeedAreReadAsThoseChara
     LogRecorder log;
     ExcludeList list (log.callback());
     list.load();
-    list.addCrashedPlugin();
+    list.addCrashedPlugins();
 
     EXPECT_EQ (list.getEntries(), juce::StringArray ("/plugins/b.so", "/plugins/a.so"));
     const std::string rewritten ("/plugins/\xc1\xa2.so\n/plugins/a.so\n");
@@ -357,7 +357,7 @@ TEST (ExcludeList, AListAndAMarkerHoldingOnlyAByteOrderMarkAreEmpty)
     LogRecorder log;
     ExcludeList list (log.callback());
     list.load();
-    list.addCrashedPlugin();
+    list.addCrashedPlugins();
 
     EXPECT_TRUE (list.getEntries().isEmpty());
     EXPECT_TRUE (log.lines.isEmpty()) << log.lines.joinIntoString ("\n");

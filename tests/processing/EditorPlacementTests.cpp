@@ -1,5 +1,6 @@
 // Where a plugin's editor window goes: clear of the areas the owner keeps clear
 // (the main window's buttons and status lines) wherever the screen has room.
+#include "processing/EditorPlaces.h"
 #include "processing/PluginEditorWindow.h"
 
 #include <gtest/gtest.h>
@@ -74,3 +75,48 @@ INSTANTIATE_TEST_SUITE_P (
                        { 1650, 245 } },
         PlacementCase{ "larger than the user area", screen, { 2000, 1200 }, centredControls, { 50, 50 } }),
     [] (const ::testing::TestParamInfo<PlacementCase>& param) { return "Case" + std::to_string (param.index); });
+
+// Several editors side by side: each clear of the controls and of the others,
+// wholly on the screen; one that finds no room waits until a place is free.
+TEST (EditorPlaces, PutsEachEditorBesideTheOthersAndMakesOneWaitWhenNoPlaceIsFree)
+{
+    EditorPlaces places;
+    juce::RectangleList<int> keepClear;
+
+    for (const auto& area : centredControls)
+        keepClear.add (area);
+
+    const std::vector<juce::Point<int>> sizes{ { 500, 250 }, { 1000, 500 }, { 400, 200 }, { 400, 200 }, { 300, 150 } };
+    std::vector<juce::Rectangle<int>> placed;
+
+    for (size_t i = 0; i < sizes.size(); ++i)
+    {
+        const auto place = places.take ((int) i, sizes[i], screen, keepClear);
+        ASSERT_TRUE (place.has_value()) << "editor " << i;
+        placed.push_back ({ place->x, place->y, sizes[i].x, sizes[i].y });
+    }
+
+    // The first goes where a lone editor goes.
+    EXPECT_EQ (placed[0].getPosition(), PluginEditorWindow::choosePosition (screen, sizes[0], keepClear));
+
+    for (size_t i = 0; i < placed.size(); ++i)
+    {
+        SCOPED_TRACE ("editor " + std::to_string (i) + " at " + placed[i].toString().toStdString());
+        EXPECT_TRUE (screen.contains (placed[i]));
+        EXPECT_FALSE (keepClear.intersectsRectangle (placed[i]));
+
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_FALSE (placed[i].expanded (EditorPlaces::gap - 1).intersects (placed[j])) << "editor " << j;
+    }
+
+    // Nothing is left for another wide editor until the wide one goes.
+    EXPECT_FALSE (places.take (10, { 1000, 500 }, screen, keepClear).has_value());
+    places.release (1);
+    const auto freed = places.take (10, { 1000, 500 }, screen, keepClear);
+    ASSERT_TRUE (freed.has_value());
+    EXPECT_EQ (places.getTaken().getNumRectangles(), 5);
+
+    // A lone editor larger than the screen still gets the place it always had.
+    EditorPlaces lone;
+    EXPECT_EQ (lone.take (0, { 2000, 1200 }, screen, keepClear), std::optional<juce::Point<int>> ({ 50, 50 }));
+}

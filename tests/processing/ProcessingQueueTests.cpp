@@ -34,10 +34,11 @@ protected:
         makeQueue();
     }
 
-    /** A queue with the given step limits, its callbacks recorded, its start-up done. */
-    void makeQueue (RunTiming::StepLimits limits = {})
+    /** A queue with the given step limits and favorites at once, its
+        callbacks recorded, its start-up done. */
+    void makeQueue (RunTiming::StepLimits limits = {}, int favoritesAtOnce = 1)
     {
-        queue = std::make_unique<ProcessingQueue> (limits);
+        queue = std::make_unique<ProcessingQueue> (limits, favoritesAtOnce);
         queue->onProgress = [this] (int current, int total, const juce::String& name)
         { progress.push_back (juce::String (current) + "/" + juce::String (total) + " " + name); };
         queue->onResult = [this] (const Result& result) { results.push_back (result); };
@@ -348,9 +349,7 @@ TEST_F (ProcessingQueueTest, StopDuringTheRenderWaitClosesTheWindowReleasesThePl
     EXPECT_FALSE (crashMarker().exists()) << "the plugin is still loaded";
     EXPECT_FALSE (queue->isRunning());
 
-    // The render wait runs on the queue's timer: with it stopped and every posted
-    // message delivered, nothing of the run is left to act.
-    EXPECT_FALSE (queue->isTimerRunning());
+    // The run is gone: with every posted message delivered, nothing of it acts.
     ASSERT_TRUE (testing_support::pumpPendingMessages());
 
     EXPECT_TRUE (results.empty());
@@ -736,4 +735,151 @@ TEST_F (ProcessingQueueTest, APluginExcludedDuringTheRunIsNotLoadedAgainWhenAFav
             ++creations;
 
     EXPECT_EQ (creations, 1) << report.readLines().joinIntoString ("\n");
+}
+
+TEST_F (ProcessingQueueTest, FavoritesMadeSideBySideEachShowTheirOwnPluginNeverOverlapAndAreToldInOrder)
+{
+    makeQueue ({}, 4);
+
+    struct Favorite
+    {
+        const char* name;
+        juce::String pluginPath, pluginName;
+        juce::uint32 bandColour = 0; // the painter's, or 0 for a VST2 test plugin
+        const vst2_pictures::Picture* picture = nullptr;
+    };
+
+    const Favorite favorites[] = {
+        { "Painter Orange", TEST_PLUGIN_VST3_PATH, "Kivrel Test Painter", 0xffff8000u },
+        { "Classic", TEST_PLUGIN_VST2_PATH, "Kivrel Test VST2", 0, &vst2_pictures::testVst2 },
+        { "Wide", TEST_PLUGIN_WIDE_PATH, "Kivrel Test Wide", 0, &vst2_pictures::testWide },
+        { "Painter Blue", TEST_PLUGIN_VST3_PATH, "Kivrel Test Painter", 0xff0080ffu },
+        { "Speckle", TEST_PLUGIN_SPECKLE_PATH, "Kivrel Test Speckle", 0, &vst2_pictures::testSpeckle },
+    };
+
+    juce::StringArray presets;
+
+    for (const auto& favorite : favorites)
+        presets.add (writePreset ("Presets/FX/" + juce::String (favorite.name) + ".kpreset", favorite.pluginPath,
+                                  favorite.pluginName,
+                                  favorite.bandColour != 0
+                                      ? testing_support::makePainterMemoryBlockText (favorite.bandColour)
+                                      : juce::String()));
+
+    // Watches the editor windows on the screen as the run goes: one plugin's
+    // favorites are made one at a time, so each title names one window.
+    size_t mostShownAtOnce = 0;
+    juce::StringArray overlaps;
+
+    queue->start (loadFavorites (presets, {}), &fxDocument, &instrumentDocument);
+    ASSERT_TRUE (testing_support::pumpUntil (
+        [&]
+        {
+            std::vector<juce::Rectangle<int>> shown;
+
+            for (const auto* title : { "Kivrel Test Painter", "Kivrel Test VST2", "Kivrel Test Wide",
+                                       "Kivrel Test Speckle" })
+                if (const auto bounds = testing_support::findWindowBounds (title); ! bounds.isEmpty())
+                    shown.push_back (bounds);
+
+            mostShownAtOnce = std::max (mostShownAtOnce, shown.size());
+
+            for (size_t i = 0; i < shown.size(); ++i)
+                for (size_t j = 0; j < i; ++j)
+                    if (shown[i].intersects (shown[j]))
+                        overlaps.addIfNotAlreadyThere (shown[i].toString() + " over " + shown[j].toString());
+
+            return ! completions.empty();
+        },
+        120000));
+
+    EXPECT_GE (mostShownAtOnce, 2u) << "the editors were never shown side by side";
+    EXPECT_TRUE (overlaps.isEmpty()) << overlaps.joinIntoString ("\n");
+
+    // Told in the list's order, each favorite as a whole.
+    EXPECT_EQ (progress, (std::vector<juce::String>{ "1/5 Painter Orange", "2/5 Classic", "3/5 Wide",
+                                                     "4/5 Painter Blue", "5/5 Speckle" }));
+    ASSERT_EQ (results.size(), std::size (favorites));
+    EXPECT_EQ (completions.front(), std::make_pair (5, 0));
+
+    std::map<juce::String, juce::String> recorded; // preset file -> image
+
+    for (const auto& onDisk : testing_support::readFavoritesOnDisk (fxFile))
+        recorded[onDisk.file] = onDisk.image;
+
+    for (size_t i = 0; i < results.size(); ++i)
+    {
+        const auto& favorite = favorites[i];
+        SCOPED_TRACE (favorite.name);
+        ASSERT_TRUE (results[i].success) << results[i].errorMessage;
+        EXPECT_EQ (results[i].presetFile, presets[(int) i]);
+        EXPECT_EQ (juce::File (results[i].thumbnailPath).getFileNameWithoutExtension(), favorite.name);
+        EXPECT_EQ (recorded[presets[(int) i]], results[i].thumbnailPath) << "recorded in another favorite";
+
+        const auto thumbnail = juce::ImageFileFormat::loadFrom (juce::File (results[i].thumbnailPath));
+        ASSERT_TRUE (thumbnail.isValid());
+
+        if (favorite.picture != nullptr)
+        {
+            testing_support::expectVst2Blocks (thumbnail, *favorite.picture, favorite.name);
+            continue;
+        }
+
+        for (const auto& block : painter_picture::blocks)
+            testing_support::expectColourNear (testing_support::pixelAtEditorPoint (thumbnail, painter_picture::width,
+                                                                                    block.x + block.w / 2,
+                                                                                    block.y + block.h / 2),
+                                               block.argb, "a painter block");
+
+        testing_support::expectColourNear (
+            testing_support::pixelAtEditorPoint (thumbnail, painter_picture::width, 250,
+                                                 (painter_picture::bandTop + painter_picture::height) / 2),
+            favorite.bandColour, "the band of the favorite's own state");
+    }
+
+    // Each favorite's lines come together: its capture line before the next favorite's first.
+    const auto wideCapture = log.indexOf ("Captured screenshot: 1002x502");
+    ASSERT_GE (wideCapture, 0) << log.joinIntoString ("\n");
+
+    for (int i = 0; i < wideCapture; ++i)
+        EXPECT_FALSE (log[i].contains ("Painter Blue")) << log[i];
+
+    EXPECT_FALSE (crashMarker().exists());
+    EXPECT_TRUE (testing_support::pumpUntil (
+        [] { return ! testing_support::isWindowShown ("Kivrel Test Painter")
+                    && ! testing_support::isWindowShown ("Kivrel Test Wide"); }));
+}
+
+TEST_F (ProcessingQueueTest, ACrasherAndAHangingPluginAmongFavoritesMadeSideBySideCostOnlyTheirOwnFavorites)
+{
+    makeQueue ({ 3s, 8s }, 4);
+    const auto painter = writePreset ("Presets/FX/Painter.kpreset", TEST_PLUGIN_VST3_PATH, "Kivrel Test Painter");
+    const auto crasher =
+        writePreset ("Presets/FX/Crasher.kpreset", TEST_PLUGIN_CRASH_ON_EDITOR_PATH, "Kivrel Test Crash On Editor");
+    const auto hang = writePreset ("Presets/FX/Hang.kpreset", TEST_PLUGIN_HANG_PATH, "Kivrel Test Hang");
+    const auto classic = writePreset ("Presets/FX/Classic.kpreset", TEST_PLUGIN_VST2_PATH, "Kivrel Test VST2");
+
+    ASSERT_TRUE (runToCompletion (loadFavorites ({ painter, crasher, hang, classic }, {}), 120000))
+        << log.joinIntoString ("\n");
+    ASSERT_EQ (results.size(), 4u);
+
+    EXPECT_TRUE (results[0].success) << results[0].errorMessage;
+    EXPECT_TRUE (results[1].errorMessage.endsWith ("crashed while opening its editor; added to the exclude list"))
+        << results[1].errorMessage;
+    EXPECT_TRUE (results[2].errorMessage.endsWith ("did not respond for 3 seconds while loading; added to the exclude list"))
+        << results[2].errorMessage;
+    EXPECT_TRUE (results[3].success) << results[3].errorMessage;
+
+    const auto excluded = juce::StringArray::fromLines (
+        sandbox.getHostDataFolder().getChildFile ("Plugin-Exclude-List.txt").loadFileAsString().trimEnd());
+    EXPECT_EQ (excluded.size(), 2) << excluded.joinIntoString ("\n");
+    EXPECT_TRUE (excluded.contains (TEST_PLUGIN_CRASH_ON_EDITOR_PATH));
+    EXPECT_TRUE (excluded.contains (TEST_PLUGIN_HANG_PATH));
+
+    // Nothing of the run is left: no worker, no crash marker of any of them.
+    EXPECT_TRUE (testing_support::pumpUntil (
+        [this] { return testing_support::findWorkerProcesses (sandbox.getHostDataFolder()).isEmpty(); }, 30000));
+    EXPECT_TRUE (sandbox.getHostDataFolder()
+                     .findChildFiles (juce::File::findFiles, false, "ThumbnailGenerator-Loading*")
+                     .isEmpty());
 }

@@ -1,4 +1,5 @@
 #include "host/HostDataFolder.h"
+#include "processing/RunPace.h"
 #include "processing/ThumbnailFile.h"
 #include "processing/ThumbnailImage.h"
 #include "support/Sandbox.h"
@@ -176,4 +177,27 @@ TEST (ThumbnailFile, AWriteThatDoesNotReachTheDiskWholeFailsWithTheReasonAndLeav
         EXPECT_EQ (written.getErrorMessage(), c.reason);
         EXPECT_FALSE (target.exists()) << "a partial thumbnail is left behind";
     }
+}
+
+// The status line's time left, from the run's pace so far.
+TEST (RunPace, TellsTheTimeLeftFromThePaceOfTheFavoritesDone)
+{
+    const struct
+    {
+        double secondsSoFar;
+        int done, total;
+        const char* expected;
+    } cases[] = {
+        { 0.0, 0, 10, "" },                          // nothing done: no pace yet
+        { 30.0, 10, 10, "" },                        // all done
+        { 3.0, 1, 10, "less than a minute left" },   // 27 s
+        { 10.0, 1, 8, "about 1 minute left" },       // 70 s
+        { 60.0, 6, 30, "about 4 minutes left" },     // 240 s
+        { 100.0, 1, 50, "about 82 minutes left" },   // below an hour and a half: minutes
+        { 100.0, 1, 100, "about 3 hours left" },     // 9900 s
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (RunPace::describeTimeLeft (c.secondsSoFar, c.done, c.total), juce::String (c.expected))
+            << c.secondsSoFar << " s for " << c.done << " of " << c.total;
 }
