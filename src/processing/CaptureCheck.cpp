@@ -117,3 +117,65 @@ bool isBlankCapture (const juce::Image& capture, int tolerance)
     return pixels.pixelFormat == juce::Image::RGB ? showsNothing<juce::PixelRGB> (pixels, area, tolerance)
                                                   : showsNothing<juce::PixelARGB> (pixels, area, tolerance);
 }
+
+bool showsWhatLayBehind (const juce::Image& capture, const juce::Image& behind, int tolerance)
+{
+    if (capture.isNull() || behind.isNull())
+        return false;
+
+    const auto whole = capture.getBounds().getIntersection (behind.getBounds());
+    const auto area = whole.reduced (juce::jmin (frameInset, (whole.getWidth() - 1) / 2),
+                                     juce::jmin (frameInset, (whole.getHeight() - 1) / 2));
+
+    if (area.isEmpty())
+        return false;
+
+    const juce::Image::BitmapData capturePixels (capture, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData behindPixels (behind, juce::Image::BitmapData::readOnly);
+
+    const auto near = [tolerance] (juce::Colour a, juce::Colour b)
+    {
+        return std::abs ((int) a.getRed() - (int) b.getRed()) <= tolerance
+               && std::abs ((int) a.getGreen() - (int) b.getGreen()) <= tolerance
+               && std::abs ((int) a.getBlue() - (int) b.getBlue()) <= tolerance;
+    };
+
+    std::array<std::array<int, 256>, 3> histograms{};
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto colour = behindPixels.getPixelColour (x, y);
+            ++histograms[0][colour.getRed()];
+            ++histograms[1][colour.getGreen()];
+            ++histograms[2][colour.getBlue()];
+        }
+
+    std::array<juce::uint8, 3> median{};
+    const auto pixelCount = area.getWidth() * area.getHeight();
+
+    for (size_t channel = 0; channel < 3; ++channel)
+        for (int level = 0, atOrBelow = 0; level < 256; ++level)
+            if ((atOrBelow += histograms[channel][(size_t) level]) > pixelCount / 2)
+            {
+                median[channel] = (juce::uint8) level;
+                break;
+            }
+
+    const auto background = juce::Colour (median[0], median[1], median[2]);
+    int detail = 0, stillThere = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto before = behindPixels.getPixelColour (x, y);
+
+            if (near (before, background))
+                continue;
+
+            ++detail;
+            stillThere += near (capturePixels.getPixelColour (x, y), before) ? 1 : 0;
+        }
+
+    return detail >= juce::jmax (minimumDrawnPixels, pixelCount / 200) && stillThere * 10 >= detail * 9;
+}

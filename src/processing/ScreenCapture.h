@@ -12,3 +12,10 @@
     Message thread only.
 */
 juce::Image captureWindowImage (juce::DocumentWindow* window);
+
+/** Copies what the screen shows inside a rectangle of desktop coordinates
+    (JUCE's logical pixels), as captureWindowImage copies a window's: in
+    physical pixels, black outside the screen; a null image when the screen
+    cannot be read. Used to see what lies where a window is about to appear.
+*/
+juce::Image captureScreenArea (juce::Rectangle<int> area);

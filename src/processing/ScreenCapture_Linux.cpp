@@ -44,48 +44,22 @@ juce::uint8 channel (unsigned long pixel, unsigned long mask)
 }
 } // namespace
 
-juce::Image captureWindowImage (juce::DocumentWindow* window)
+namespace
 {
-    if (window == nullptr)
-        return {};
-
-    auto* peer = window->getPeer();
-
-    if (peer == nullptr || peer->getNativeHandle() == nullptr)
-        return {};
-
-    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-
-    if (display == nullptr)
-        return {};
-
-    juce::XWindowSystemUtilities::ScopedXLock xLock;
-
-    const auto handle = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
-    XWindowAttributes attributes{};
-
-    if (XGetWindowAttributes (display, handle, &attributes) == 0)
-        return {};
-
-    const auto root = attributes.root;
-    int left = 0, top = 0;
-    ::Window child = 0;
-    XTranslateCoordinates (display, handle, root, -attributes.border_width, -attributes.border_width, &left, &top,
-                           &child);
-
-    const auto width = attributes.width + 2 * attributes.border_width;
-    const auto height = attributes.height + 2 * attributes.border_width;
-
-    if (width <= 0 || height <= 0)
+/** The root window's pixels in a rectangle of root coordinates; the caller
+    holds the X lock.
+*/
+juce::Image copyRootArea (::Display* display, ::Window root, juce::Rectangle<int> area)
+{
+    if (area.isEmpty())
         return {};
 
     XWindowAttributes rootAttributes{};
     XGetWindowAttributes (display, root, &rootAttributes);
 
-    const juce::Rectangle<int> windowArea (left, top, width, height);
-    const auto visibleArea = windowArea.getIntersection ({ 0, 0, rootAttributes.width, rootAttributes.height });
+    const auto visibleArea = area.getIntersection ({ 0, 0, rootAttributes.width, rootAttributes.height });
 
-    juce::Image result (juce::Image::RGB, width, height, true, juce::NativeImageType());
+    juce::Image result (juce::Image::RGB, area.getWidth(), area.getHeight(), true, juce::NativeImageType());
 
     if (visibleArea.isEmpty())
         return result;
@@ -99,7 +73,7 @@ juce::Image captureWindowImage (juce::DocumentWindow* window)
         return {};
 
     {
-        const auto offset = visibleArea.getPosition() - windowArea.getPosition();
+        const auto offset = visibleArea.getPosition() - area.getPosition();
         juce::Image::BitmapData pixels (result, offset.x, offset.y, visibleArea.getWidth(), visibleArea.getHeight(),
                                         juce::Image::BitmapData::writeOnly);
 
@@ -126,6 +100,52 @@ juce::Image captureWindowImage (juce::DocumentWindow* window)
 
     XDestroyImage (xImage);
     return result;
+}
+} // namespace
+
+juce::Image captureWindowImage (juce::DocumentWindow* window)
+{
+    if (window == nullptr)
+        return {};
+
+    auto* peer = window->getPeer();
+
+    if (peer == nullptr || peer->getNativeHandle() == nullptr)
+        return {};
+
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+
+    if (display == nullptr)
+        return {};
+
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+
+    const auto handle = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+    XWindowAttributes attributes{};
+
+    if (XGetWindowAttributes (display, handle, &attributes) == 0)
+        return {};
+
+    int left = 0, top = 0;
+    ::Window child = 0;
+    XTranslateCoordinates (display, handle, attributes.root, -attributes.border_width, -attributes.border_width, &left,
+                           &top, &child);
+
+    return copyRootArea (display, attributes.root,
+                         { left, top, attributes.width + 2 * attributes.border_width,
+                           attributes.height + 2 * attributes.border_width });
+}
+
+juce::Image captureScreenArea (juce::Rectangle<int> area)
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+
+    if (display == nullptr)
+        return {};
+
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+    return copyRootArea (display, DefaultRootWindow (display),
+                         juce::Desktop::getInstance().getDisplays().logicalToPhysical (area));
 }
 
 #endif

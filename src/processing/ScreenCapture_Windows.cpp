@@ -4,26 +4,11 @@
 
 #include <windows.h>
 
-juce::Image captureWindowImage (juce::DocumentWindow* window)
+namespace
 {
-    if (window == nullptr)
-        return {};
-
-    auto* peer = window->getPeer();
-
-    if (peer == nullptr || peer->getNativeHandle() == nullptr)
-        return {};
-
-    const auto handle = static_cast<HWND> (peer->getNativeHandle());
-
-    RECT windowRect{};
-
-    if (! GetWindowRect (handle, &windowRect))
-        return {};
-
-    const auto width = (int) (windowRect.right - windowRect.left);
-    const auto height = (int) (windowRect.bottom - windowRect.top);
-
+/** The screen's pixels in a rectangle of physical screen coordinates. */
+juce::Image copyScreenArea (int left, int top, int width, int height)
+{
     if (width <= 0 || height <= 0)
         return {};
 
@@ -38,7 +23,7 @@ juce::Image captureWindowImage (juce::DocumentWindow* window)
 
     // A screen that cannot be read gives no image rather than a black one.
     auto copied = oldBitmap != nullptr
-                  && BitBlt (memoryDC, 0, 0, width, height, screenDC, windowRect.left, windowRect.top, SRCCOPY);
+                  && BitBlt (memoryDC, 0, 0, width, height, screenDC, left, top, SRCCOPY);
 
     juce::HeapBlock<juce::uint8> buffer ((size_t) width * (size_t) height * 4, true);
 
@@ -92,6 +77,32 @@ juce::Image captureWindowImage (juce::DocumentWindow* window)
     }
 
     return result;
+}
+} // namespace
+
+juce::Image captureWindowImage (juce::DocumentWindow* window)
+{
+    if (window == nullptr)
+        return {};
+
+    auto* peer = window->getPeer();
+
+    if (peer == nullptr || peer->getNativeHandle() == nullptr)
+        return {};
+
+    RECT windowRect{};
+
+    if (! GetWindowRect (static_cast<HWND> (peer->getNativeHandle()), &windowRect))
+        return {};
+
+    return copyScreenArea ((int) windowRect.left, (int) windowRect.top, (int) (windowRect.right - windowRect.left),
+                           (int) (windowRect.bottom - windowRect.top));
+}
+
+juce::Image captureScreenArea (juce::Rectangle<int> area)
+{
+    const auto physical = juce::Desktop::getInstance().getDisplays().logicalToPhysical (area);
+    return copyScreenArea (physical.getX(), physical.getY(), physical.getWidth(), physical.getHeight());
 }
 
 #endif

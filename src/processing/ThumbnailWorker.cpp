@@ -164,10 +164,13 @@ void ThumbnailWorker::showEditor()
 
 void ThumbnailWorker::showInPlace()
 {
-    if (givenPlace)
-        editorWindow->showAt (*givenPlace);
-    else
-        editorWindow->showClearOf (job.keepClear);
+    const auto topLeft = givenPlace.value_or (PluginEditorWindow::choosePosition (
+        PluginEditorWindow::getScreenArea(), { editorWindow->getWidth(), editorWindow->getHeight() }, job.keepClear));
+
+    // What the screen shows there now, which a capture must not be.
+    screenBehindEditor =
+        captureScreenArea ({ topLeft.x, topLeft.y, editorWindow->getWidth(), editorWindow->getHeight() });
+    editorWindow->showAt (topLeft);
 
     editor->setVisible (true);
     editor->repaint();
@@ -332,7 +335,9 @@ void ThumbnailWorker::tryCapture()
         return;
     }
 
-    if (isBlankCapture (capture))
+    const auto blank = isBlankCapture (capture);
+
+    if (blank || showsWhatLayBehind (capture, screenBehindEditor))
     {
         // Kept rendering: editors drawn with OpenGL often show their first
         // frames late.
@@ -342,7 +347,8 @@ void ThumbnailWorker::tryCapture()
             < RunTiming::renderTicks + RunTiming::blankRetryLimitSeconds * 1000 / RunTiming::renderTickIntervalMs)
             return;
 
-        finish (false, "the editor showed nothing for " + juce::String (shownSeconds) + " seconds");
+        finish (false, blank ? "the editor showed nothing for " + juce::String (shownSeconds) + " seconds"
+                             : juce::String ("the editor's picture did not reach the screen"));
         return;
     }
 

@@ -14,8 +14,9 @@ class PluginEditorWindow;
     (RunTiming.h), captures the window from the screen and writes the JPEG to
     the job's thumbnail file. The window is kept above other windows; just
     before and after the copy the worker makes sure that it is shown and that
-    no other window lies over it, and that the copy is not blank, trying again
-    within RunTiming's limits; otherwise the favorite fails with the reason.
+    no other window lies over it, and that the copy is neither blank nor what
+    the screen showed there before the window appeared, trying again within
+    RunTiming's limits; otherwise the favorite fails with the reason.
 
     Everything it has to say goes to report, on the message thread: log lines,
     the plugin and each step in which the plugin's code runs (during the render
@@ -80,6 +81,7 @@ private:
     juce::File jobFile; // where the job arrives, beside the place file
     Stage stage = Stage::job;
     std::optional<juce::Point<int>> givenPlace; // the editor window's place, when the main process gave it
+    juce::Image screenBehindEditor;             // what the screen showed there before the window
     const ReportCallback report;
     const std::function<void()> onFinished;
 

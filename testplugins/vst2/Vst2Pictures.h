@@ -35,6 +35,12 @@ struct Picture
         own window badly might.
     */
     bool leavesTheScreen = false;
+
+    /** Whether the editor's window never paints, not even its background, so
+        that the screen keeps what lay where it appeared (as an editor whose
+        OpenGL picture never reaches a screen copy does).
+    */
+    bool neverPaints = false;
 };
 
 /** "Kivrel Test VST2": cyan and orange on dark grey. */
@@ -91,4 +97,8 @@ constexpr Picture testWanderer{ 400,       200,
                                 0x000000u, { { { 20, 20, 170, 160, 0xffff00u }, { 210, 20, 170, 160, 0x0000ffu } } },
                                 false,     0,
                                 true };
+/** "Kivrel Test Unpainted": a window that never paints; the picture it would
+    show is white and black on grey. */
+constexpr Picture testUnpainted{ 400,   200,   0x808080u, { { { 20, 20, 170, 160, 0xffffffu }, { 210, 20, 170, 160, 0x000000u } } },
+                                 false, 0,     false,     true };
 } // namespace vst2_pictures

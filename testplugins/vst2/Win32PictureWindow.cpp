@@ -66,7 +66,8 @@ LRESULT CALLBACK windowProc (HWND window, UINT message, WPARAM wParam, LPARAM lP
             PAINTSTRUCT paint{};
             auto* dc = BeginPaint (window, &paint);
 
-            if (const auto* shown = reinterpret_cast<const ShownPicture*> (GetWindowLongPtrW (window, GWLP_USERDATA)))
+            if (const auto* shown = reinterpret_cast<const ShownPicture*> (GetWindowLongPtrW (window, GWLP_USERDATA));
+                shown != nullptr && ! shown->picture.neverPaints)
                 paintPicture (dc, shown->picture, shown->isDue());
 
             EndPaint (window, &paint);

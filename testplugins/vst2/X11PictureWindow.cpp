@@ -130,11 +130,19 @@ bool X11PictureWindow::create (unsigned long parentWindow)
     attributes.colormap = colormap;
     attributes.event_mask = ExposureMask | StructureNotifyMask;
 
+    // A window that never paints has no background either: the server then
+    // leaves what the screen showed there.
+    if (picture.neverPaints)
+        attributes.background_pixmap = None;
+
     window = XCreateWindow (display, parentWindow, 0, 0, width, height, 0, depth, InputOutput, (Visual*) visual,
-                            (pictureShown ? CWBackPixmap : CWBackPixel) | CWBorderPixel | CWColormap | CWEventMask,
+                            (pictureShown || picture.neverPaints ? CWBackPixmap : CWBackPixel) | CWBorderPixel
+                                | CWColormap | CWEventMask,
                             &attributes);
     XMapWindow (display, window);
-    draw (window);
+
+    if (! picture.neverPaints)
+        draw (window);
     XSync (display, False);
 
     return ! xErrorSeen;
@@ -216,6 +224,12 @@ void X11PictureWindow::idle()
 
         if (event.type == DestroyNotify && event.xdestroywindow.window == window)
             window = 0;
+    }
+
+    if (picture.neverPaints)
+    {
+        XFlush (display);
+        return;
     }
 
     if (window != 0 && ! pictureShown

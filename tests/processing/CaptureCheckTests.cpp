@@ -218,3 +218,63 @@ INSTANTIATE_TEST_SUITE_P (
                                   juce::String ("Lower") }),
     [] (const ::testing::TestParamInfo<CoverCase>& caseInfo) { return "Case" + std::to_string (caseInfo.index); });
 } // namespace
+
+namespace
+{
+/** What lay behind an editor: the tool's black log with lines of grey text. */
+juce::Image logBehind()
+{
+    auto image = solid (400, 200, juce::Colours::black);
+    juce::Graphics g (image);
+    g.setColour (juce::Colours::lightgrey);
+    g.setFont (14.0f);
+
+    for (int line = 0; line < 12; ++line)
+        g.drawText ("[4:51:0" + juce::String (line) + "] Captured screenshot: 502x252", 6, 6 + line * 16, 380, 16,
+                    juce::Justification::left);
+
+    return image;
+}
+} // namespace
+
+// A capture that is still what the screen showed before the editor's window
+// appeared is no picture of the editor; an editor drawn over it is, dark or not.
+TEST (ScreenBehindTheEditor, IsToldApartFromAnyPictureTheEditorDraws)
+{
+    const auto behind = logBehind();
+
+    const struct
+    {
+        const char* description;
+        juce::Image capture;
+        bool showsBehind;
+    } cases[] = {
+        { "the editor never painted: the log is still there", behind, true },
+        { "the same with a frame drawn around it",
+          [&]
+          {
+              auto image = behind.createCopy();
+              juce::Graphics (image).drawRect (image.getBounds(), 1);
+              return image;
+          }(),
+          true },
+        { "a dark editor with a few outlines over the dark log", outlinedControls (juce::Colours::black, juce::Colours::grey),
+          false },
+        { "a painted editor", outlinedControls (juce::Colours::darkblue, juce::Colours::yellow), false },
+        { "an editor that drew over the left half only",
+          [&]
+          {
+              auto image = behind.createCopy();
+              image.clear ({ 0, 0, 200, 200 }, juce::Colours::darkred);
+              return image;
+          }(),
+          false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (showsWhatLayBehind (c.capture, behind), c.showsBehind) << c.description;
+
+    // A plain screen behind tells nothing (the blank check does), and neither does no image.
+    EXPECT_FALSE (showsWhatLayBehind (solid (400, 200, juce::Colours::black), solid (400, 200, juce::Colours::black)));
+    EXPECT_FALSE (showsWhatLayBehind (behind, {}));
+}

@@ -1,6 +1,7 @@
 // The processing queue with real test plugins on the X display, the message
 // loop running.
 #include "painter/PainterPicture.h"
+#include "processing/PluginEditorWindow.h"
 #include "processing/ProcessingQueue.h"
 #include "support/Controls.h"
 #include "support/FavoritesOnDisk.h"
@@ -882,4 +883,58 @@ TEST_F (ProcessingQueueTest, ACrasherAndAHangingPluginAmongFavoritesMadeSideBySi
     EXPECT_TRUE (sandbox.getHostDataFolder()
                      .findChildFiles (juce::File::findFiles, false, "ThumbnailGenerator-Loading*")
                      .isEmpty());
+}
+
+namespace
+{
+/** A window of the test's own over the whole screen, below the editors, full
+    of fine detail: what an editor's window appears over.
+*/
+class DetailedBackdrop final : public juce::DocumentWindow
+{
+public:
+    DetailedBackdrop()
+        : DocumentWindow ("Backdrop", juce::Colours::black, 0, true)
+    {
+        setUsingNativeTitleBar (false);
+        setTitleBarHeight (0);
+        setBounds (PluginEditorWindow::getScreenArea());
+        setVisible (true);
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (juce::Colours::black);
+        g.setColour (juce::Colours::lightgrey);
+
+        for (int y = 0; y < getHeight(); y += 16)
+            for (int x = 0; x < getWidth(); x += 24)
+                g.fillRect (x + (y / 16) % 5, y + 3, 9, 7);
+    }
+};
+} // namespace
+
+TEST_F (ProcessingQueueTest, AnEditorWhosePictureNeverReachesTheScreenFailsInsteadOfRecordingWhatLayBehindIt)
+{
+    const DetailedBackdrop backdrop;
+    ASSERT_TRUE (testing_support::pumpUntil ([] { return testing_support::isWindowShown ("Backdrop"); }));
+
+    const auto unpainted =
+        writePreset ("Presets/FX/Unpainted.kpreset", TEST_PLUGIN_UNPAINTED_PATH, "Kivrel Test Unpainted");
+    const auto classic = writePreset ("Presets/FX/Classic.kpreset", TEST_PLUGIN_VST2_PATH, "Kivrel Test VST2");
+
+    ASSERT_TRUE (runToCompletion (loadFavorites ({ unpainted, classic }, {})));
+    ASSERT_EQ (results.size(), 2u);
+
+    EXPECT_FALSE (results[0].success);
+    EXPECT_EQ (results[0].errorMessage, "the editor's picture did not reach the screen");
+    EXPECT_TRUE (results[0].thumbnailPath.isEmpty());
+    EXPECT_FALSE (sandbox.getHostDataFolder().getChildFile ("Images/Favorites/Unpainted.jpg").exists());
+    EXPECT_FALSE (sandbox.getHostDataFolder().getChildFile ("Plugin-Exclude-List.txt").exists())
+        << "the plugin is not to blame";
+
+    // An editor that draws its picture over the same backdrop is photographed.
+    ASSERT_TRUE (results[1].success) << results[1].errorMessage;
+    testing_support::expectVst2Blocks (juce::ImageFileFormat::loadFrom (juce::File (results[1].thumbnailPath)),
+                                       vst2_pictures::testVst2, "the VST2 picture over the backdrop");
 }
