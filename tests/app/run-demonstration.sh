@@ -71,6 +71,9 @@ check_screenshot() {
 check_screenshot "$out/main-window.png" "1100 x 600"
 check_screenshot "$out/main-window-during-run.png" "1100 x 600"
 check_screenshot "$out/run-results.png" "940 x 600"
+# The whole screen during the run, with the editors side by side.
+[ "$(od -An -tu1 -j1 -N3 "$out/screen-during-run.png" 2>/dev/null | tr -s ' ')" = " 80 78 71" ] \
+    || failed "no screenshot of the screen during the run"
 
 # Five of the example favorites can get a thumbnail (Sunset, Ocean, VST2, Beta
 # and Gamma); each must be a JPEG file named by its favorite's "image".

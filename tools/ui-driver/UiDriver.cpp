@@ -18,6 +18,7 @@
 #include "support/X11Windows.h"
 #include "ui/ExcludedPluginsWindow.h"
 
+#include <functional>
 #include <iostream>
 
 namespace
@@ -53,7 +54,10 @@ int waitWindow (const X11Windows& x11, const juce::String& title, int width, int
     return 0;
 }
 
-int screenshot (const X11Windows& x11, unsigned long window, const juce::File& file)
+/** Saves what the screen shows in the area as a PNG, once it has stood still
+    (or after 10 seconds, with a warning).
+*/
+int screenshot (const X11Windows& x11, const std::function<juce::Rectangle<int>()>& area, const juce::File& file)
 {
     juce::Image previous;
     juce::Image current;
@@ -62,7 +66,7 @@ int screenshot (const X11Windows& x11, unsigned long window, const juce::File& f
         [&]
         {
             previous = current;
-            current = x11.grabScreen (x11.getScreenBounds (window));
+            current = x11.grabScreen (area());
 
             if (previous.isNull() || current.isNull() || previous.getBounds() != current.getBounds())
                 return false;
@@ -179,11 +183,17 @@ int main (int argc, char** argv)
     }
 
     if (command == "screenshot" && args.size() == 3)
-        return screenshot (x11, window, juce::File::getCurrentWorkingDirectory().getChildFile (args[2]));
+        return screenshot (
+            x11, [&] { return x11.getScreenBounds (window); },
+            juce::File::getCurrentWorkingDirectory().getChildFile (args[2]));
+
+    if (command == "screenshot-screen" && args.size() == 2)
+        return screenshot (
+            x11, [&] { return x11.getScreenSize(); }, juce::File::getCurrentWorkingDirectory().getChildFile (args[1]));
 
     std::cerr << "usage: thumbgen-ui-driver wait-window <title> <width> <height> <seconds>"
                  " | wait-title <title> <seconds>"
                  " | click <window> <x> <y> | click-button <title> <button text>"
-                 " | close <window> | screenshot <window> <file.png>\n";
+                 " | close <window> | screenshot <window> <file.png> | screenshot-screen <file.png>\n";
     return 2;
 }
