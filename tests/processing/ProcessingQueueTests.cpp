@@ -927,7 +927,16 @@ TEST_F (ProcessingQueueTest, AnEditorWhosePictureNeverReachesTheScreenFailsInste
     ASSERT_EQ (results.size(), 2u);
 
     EXPECT_FALSE (results[0].success);
+#if JUCE_WINDOWS
+    // Windows draws a window that never paints from a surface of its own, which
+    // starts out plain: the capture is blank rather than what lay behind.
+    EXPECT_TRUE (results[0].errorMessage == "the editor's picture did not reach the screen"
+                 || results[0].errorMessage.startsWith ("the editor showed nothing for "))
+        << results[0].errorMessage;
+#else
+    // X leaves what the screen showed where a window without a background never paints.
     EXPECT_EQ (results[0].errorMessage, "the editor's picture did not reach the screen");
+#endif
     EXPECT_TRUE (results[0].thumbnailPath.isEmpty());
     EXPECT_FALSE (sandbox.getHostDataFolder().getChildFile ("Images/Favorites/Unpainted.jpg").exists());
     EXPECT_FALSE (sandbox.getHostDataFolder().getChildFile ("Plugin-Exclude-List.txt").exists())

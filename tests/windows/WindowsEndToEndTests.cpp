@@ -12,6 +12,7 @@
 #include "support/DemoHostFolder.h"
 #include "support/FavoritesOnDisk.h"
 #include "support/MessageLoop.h"
+#include "support/OtherProcesses.h"
 #include "support/PresetFiles.h"
 #include "support/Sandbox.h"
 #include "support/ThumbnailPixels.h"
@@ -281,4 +282,79 @@ TEST_F (WindowsEndToEnd, APluginThatCrashesItsWorkerIsExcludedDuringTheRunAndThe
                    == juce::StringArray (crasherPath);
         },
         20000));
+}
+
+// Real plugins whose editors draw with OpenGL (cross-built from Debian's
+// dpf-plugins sources). Under Wine on a virtual X display their OpenGL picture
+// never reaches the screen, and what shows in the editor's place is plain or
+// what lay behind it: each such favorite fails with an honest reason and no
+// thumbnail, never a picture of the desktop recorded as a success.
+TEST_F (WindowsEndToEnd, RealPluginsWhoseEditorsNeverReachTheScreenFailWithoutAThumbnailOfWhatLayBehind)
+{
+    const juce::File realPlugins (THUMBGEN_REAL_PLUGIN_DIR);
+    const auto presets = home.getChildFile ("Presets");
+
+    struct Favorite
+    {
+        juce::String name, pluginFile, pluginName;
+    };
+
+    const std::vector<Favorite> favorites{
+        { "EQ VST2", "3BandEQ-vst.dll", "3 Band EQ" },
+        { "EQ VST3", "3BandEQ.vst3", "3 Band EQ" },
+        { "Pan VST2", "PingPongPan-vst.dll", "Ping Pong Pan" },
+        { "Reverb VST3", "MVerb.vst3", "MVerb" },
+        { "Drawn", juce::File (TEST_PLUGIN_VST2_PATH).getFullPathName(), "Kivrel Test VST2" },
+    };
+
+    juce::String group;
+
+    for (const auto& favorite : favorites)
+    {
+        const auto plugin = juce::File::isAbsolutePath (favorite.pluginFile) ? juce::File (favorite.pluginFile)
+                                                                              : realPlugins.getChildFile (favorite.pluginFile);
+        ASSERT_TRUE (plugin.exists()) << plugin.getFullPathName() << ": made by scripts/build-windows --tests";
+
+        const auto preset = presets.getChildFile (favorite.name + ".kpreset");
+        ASSERT_TRUE (testing_support::writePresetFile (preset, plugin.getFullPathName(), favorite.pluginName));
+        group << "<kvrpreset name=\"" << favorite.name << "\" file=\"" << preset.getFullPathName() << "\"/>";
+    }
+
+    ASSERT_TRUE (host.createDirectory());
+    const auto fxFile = host.getChildFile ("FXFavorites.xml");
+    ASSERT_TRUE (fxFile.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<kvrfavorites><kvrgroup "
+                                         "name=\"Real\">"
+                                         + group + "</kvrgroup></kvrfavorites>\r\n"));
+
+    ASSERT_NO_FATAL_FAILURE (startApplication());
+    ASSERT_TRUE (startRun ([] { return findWindow ("3 Band EQ") != nullptr; })) << "the run did not start";
+
+    // The run is over once the drawn favorite is recorded and every worker
+    // has ended (the main window's process is the only one left).
+    ASSERT_TRUE (testing_support::pumpUntil (
+        [&]
+        {
+            const auto images = testing_support::readFavoriteImages (fxFile);
+            return images.count ("Drawn") != 0 && images.at ("Drawn") != "(none)"
+                   && testing_support::countWorkerProcesses (host) <= 1;
+        },
+        180000))
+        << "the run did not complete";
+
+    const auto images = testing_support::readFavoriteImages (fxFile);
+
+    for (const auto& favorite : favorites)
+        if (favorite.name != "Drawn")
+            EXPECT_EQ (images.at (favorite.name), "(none)")
+                << favorite.name << ": a thumbnail was recorded; if Wine now shows OpenGL editors, compare it "
+                                    "with the editor's own picture before accepting it";
+
+    const auto drawn = juce::ImageFileFormat::loadFrom (juce::File (images.at ("Drawn")));
+    ASSERT_TRUE (drawn.isValid());
+    expectVst2Picture (drawn, vst2_pictures::testVst2, "the drawn favorite");
+
+    EXPECT_EQ (host.getChildFile ("Images").findChildFiles (juce::File::findFiles, true, "*").size(), 1)
+        << "a thumbnail was left that no favorite names";
+    EXPECT_FALSE (host.getChildFile ("Plugin-Exclude-List.txt").exists()) << "the plugins are not to blame";
+    EXPECT_TRUE (app.isRunning());
 }
