@@ -118,7 +118,8 @@ void FavoriteJob::check()
 }
 
 void FavoriteJob::start (std::unique_ptr<WorkerProcess> workerToUse, int workerNumberToUse,
-                         const juce::File& thumbnailFile, bool regenerates)
+                         const juce::File& thumbnailFile, bool regenerates,
+                         std::optional<juce::RectangleList<int>> placesItselfClearOf)
 {
     jassert (! isFinished());
 
@@ -131,7 +132,8 @@ void FavoriteJob::start (std::unique_ptr<WorkerProcess> workerToUse, int workerN
     job.presetFile = juce::File (entry.presetFile);
     job.thumbnailFile = thumbnailFile;
     job.regeneratesMissingImage = regenerates;
-    job.asksForPlace = true;
+    job.asksForPlace = ! placesItselfClearOf.has_value();
+    job.keepClear = placesItselfClearOf.value_or (juce::RectangleList<int>());
     job.crashMarker = crashMarker;
 
     if (worker == nullptr || ! worker->assign (job))

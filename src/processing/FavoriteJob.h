@@ -63,9 +63,13 @@ public:
     /** Hands the favorite to a started worker (null when none could be
         started, which fails the favorite). thumbnailFile is where its
         thumbnail goes; regenerates: the favorite names it and it is missing.
+        With placesItselfClearOf, the worker places its editor window itself,
+        clear of those areas (PluginEditorWindow::choosePosition, where the
+        first of several editors goes too); without, it asks for its place
+        (Owner::jobWantsPlace).
     */
     void start (std::unique_ptr<WorkerProcess> worker, int workerNumber, const juce::File& thumbnailFile,
-                bool regenerates);
+                bool regenerates, std::optional<juce::RectangleList<int>> placesItselfClearOf);
 
     /** Gives the editor window that waits its place on the screen. */
     void givePlace (juce::Point<int> topLeft);

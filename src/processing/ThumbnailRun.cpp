@@ -172,7 +172,12 @@ void ThumbnailRun::startJob (FavoriteJob& job)
     const auto moreToCome = nextIndex < (int) entries.size();
 
     juce::WeakReference<ThumbnailRun> self (this);
-    job.start (std::move (worker), number, thumbnail, regenerates);
+    // One favorite at a time has no other editor to keep clear of: its worker
+    // places the window where the first of several would go, without waiting
+    // for the main process.
+    job.start (std::move (worker), number, thumbnail, regenerates,
+               settings.favoritesAtOnce == 1 ? std::optional<juce::RectangleList<int>> (listener.areasToKeepClear())
+                                             : std::nullopt);
 
     // The next favorite's worker starts while this one works.
     if (self != nullptr && moreToCome && spareWorker == nullptr)

@@ -14,7 +14,7 @@ using Report = WorkerProtocol::Report;
 namespace
 {
 // How often a worker that waits for its job looks for it.
-constexpr int jobPollIntervalMs = 2;
+constexpr int jobPollIntervalMs = 10;
 } // namespace
 
 ThumbnailWorker::ThumbnailWorker (ReportCallback reportToUse, std::function<void()> onFinishedToUse)

@@ -13,7 +13,7 @@ juce::File& executableOverride()
 }
 
 // How long the reading thread waits when the report file has nothing new.
-constexpr auto reportPollInterval = std::chrono::milliseconds (5);
+constexpr auto reportPollInterval = std::chrono::milliseconds (20);
 } // namespace
 
 /** Where the reading thread delivers: the callbacks, on the message thread,
