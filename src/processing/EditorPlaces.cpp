@@ -52,9 +52,16 @@ std::optional<juce::Point<int>> EditorPlaces::take (int holder, juce::Point<int>
     return std::nullopt;
 }
 
-void EditorPlaces::release (int holder)
+juce::Rectangle<int> EditorPlaces::release (int holder)
 {
-    taken.erase (holder);
+    const auto found = taken.find (holder);
+
+    if (found == taken.end())
+        return {};
+
+    const auto place = found->second;
+    taken.erase (found);
+    return place;
 }
 
 juce::RectangleList<int> EditorPlaces::getTaken() const

@@ -26,8 +26,10 @@ public:
     std::optional<juce::Point<int>> take (int holder, juce::Point<int> windowSize, juce::Rectangle<int> userArea,
                                           const juce::RectangleList<int>& areasToKeepClear);
 
-    /** The holder's place is free again; nothing happens when it holds none. */
-    void release (int holder);
+    /** The holder's place is free again; nothing happens when it holds none.
+        Gives the place it held (empty when none).
+    */
+    juce::Rectangle<int> release (int holder);
 
     /** Every place taken, in desktop coordinates. */
     juce::RectangleList<int> getTaken() const;

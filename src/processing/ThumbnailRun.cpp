@@ -65,7 +65,18 @@ void ThumbnailRun::timerCallback()
         if (told.job != nullptr)
             told.job->checkResponse();
 
-    startFavorites();
+    // A retiring worker that does not end still gives its place back.
+    const auto now = juce::Time::getCurrentTime();
+
+    for (auto& retiring : retiringWorkers)
+        if (now - retiring.retiredAt > juce::RelativeTime::milliseconds (placeHeldAtMostMs))
+            places.release (retiring.number);
+
+    juce::WeakReference<ThumbnailRun> self (this);
+    givePlaces();
+
+    if (self != nullptr)
+        startFavorites();
 }
 
 int ThumbnailRun::findFreeWorkerPlace() const
@@ -267,10 +278,42 @@ void ThumbnailRun::routeEnd (int workerNumber)
         spareWorkerNumber = 0;
     }
 
-    retiringWorkers.erase (std::remove_if (retiringWorkers.begin(), retiringWorkers.end(),
-                                           [workerNumber] (const auto& retiring)
-                                           { return retiring.first == workerNumber; }),
-                           retiringWorkers.end());
+    const auto retired = std::remove_if (retiringWorkers.begin(), retiringWorkers.end(),
+                                         [workerNumber] (const RetiringWorker& retiring)
+                                         { return retiring.number == workerNumber; });
+
+    if (retired == retiringWorkers.end())
+        return;
+
+    retiringWorkers.erase (retired, retiringWorkers.end());
+    freePlaceOf (workerNumber);
+}
+
+void ThumbnailRun::freePlaceOf (int workerNumber)
+{
+    const auto place = places.release (workerNumber);
+
+    // What the ended worker's window covered of this process's own windows is
+    // drawn again at once: the worker whose editor goes there next copies
+    // the screen there first, and must not find the old editor's picture.
+    if (! place.isEmpty())
+    {
+        for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+        {
+            auto* peer = juce::ComponentPeer::getPeer (i);
+            auto& component = peer->getComponent();
+            const auto local = component.getLocalArea (nullptr, place).getIntersection (component.getLocalBounds());
+
+            if (local.isEmpty())
+                continue;
+
+            component.repaint (local);
+            peer->performAnyPendingRepaintsNow();
+        }
+    }
+
+    // A place freed may let a waiting editor be shown.
+    givePlaces();
 }
 
 void ThumbnailRun::jobWantsPlace (FavoriteJob& job)
@@ -281,6 +324,9 @@ void ThumbnailRun::jobWantsPlace (FavoriteJob& job)
 
 void ThumbnailRun::givePlaces()
 {
+    if (waitingForPlace.isEmpty())
+        return;
+
     const auto screen = PluginEditorWindow::getScreenArea();
     const auto keepClear = listener.areasToKeepClear();
 
@@ -328,15 +374,26 @@ void ThumbnailRun::jobLogged (FavoriteJob& job, const juce::String& line)
 void ThumbnailRun::jobFinished (FavoriteJob& job)
 {
     waitingForPlace.removeFirstMatchingValue (&job);
-    places.release (job.getWorkerNumber());
 
-    if (auto worker = job.takeWorker())
-        retiringWorkers.emplace_back (job.getWorkerNumber(), std::move (worker));
+    // A worker that told its outcome quits: its place is free once it has
+    // ended (routeEnd). One that has ended already holds nothing on the screen.
+    const auto stillQuitting = job.getWorkerNumber() != 0 && [&]
+    {
+        if (auto worker = job.takeWorker())
+        {
+            retiringWorkers.push_back ({ job.getWorkerNumber(), std::move (worker), juce::Time::getCurrentTime() });
+            return true;
+        }
+
+        return false;
+    }();
+
+    if (! stillQuitting)
+        places.release (job.getWorkerNumber());
 
     record (job);
     nextStartAllowed = juce::Time::getCurrentTime() + juce::RelativeTime::milliseconds (RunTiming::delayBetweenFavoritesMs);
 
-    // A place freed may let a waiting editor be shown.
     givePlaces();
     tellInOrder();
 }

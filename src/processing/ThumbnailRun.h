@@ -131,7 +131,20 @@ private:
     // time; and workers that have told their outcome and are quitting.
     std::unique_ptr<WorkerProcess> spareWorker;
     int spareWorkerNumber = 0;
-    std::vector<std::pair<int, std::unique_ptr<WorkerProcess>>> retiringWorkers;
+    // A retiring worker's editor window may stay on the screen until its
+    // process has ended, so its place is free only then (or after
+    // placeHeldAtMostMs, should it never end).
+    struct RetiringWorker
+    {
+        int number = 0;
+        std::unique_ptr<WorkerProcess> process;
+        juce::Time retiredAt;
+    };
+
+    void freePlaceOf (int workerNumber);
+
+    static constexpr int placeHeldAtMostMs = 5000;
+    std::vector<RetiringWorker> retiringWorkers;
     int lastWorkerNumber = 0;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ThumbnailRun)

@@ -309,6 +309,7 @@ TEST_F (LongRun, MakesAThumbnailForEachOfFiftyFavoritesOfTheVst3PainterWithoutCr
     for (const auto& [name, path] : images)
     {
         SCOPED_TRACE (name);
+        ASSERT_NE (path, "(none)") << "no thumbnail recorded";
         const auto image = juce::ImageFileFormat::loadFrom (juce::File (path));
         EXPECT_EQ (image.getWidth(), 600);
         EXPECT_EQ (image.getHeight(), 300);
