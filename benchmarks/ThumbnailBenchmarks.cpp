@@ -284,6 +284,26 @@ double runPainterFavorites (benchmark::State& state, const testing_support::Sand
     return seconds;
 }
 
+/** Times runs of the given number of painter favorites, that many at once at
+    most: each iteration's time is the run's time per favorite less the given
+    fixed seconds.
+*/
+void timePainterRuns (benchmark::State& state, int favorites, int favoritesAtOnce, double fixedSeconds)
+{
+    testing_support::Sandbox sandbox;
+    const auto preset = makePainterHost (sandbox);
+
+    if (preset == juce::File())
+    {
+        state.SkipWithError ("could not make the example host folder");
+        return;
+    }
+
+    for (auto _ : state)
+        state.SetIterationTime (runPainterFavorites (state, sandbox, preset, favorites, favoritesAtOnce) / favorites
+                                - fixedSeconds);
+}
+
 /** The tool's own time per favorite beyond the render wait and the pause
     between favorites (2.1 s), one favorite at a time: a run over favorites of
     the test painter plugin, already in the plugin cache. The worker process's
@@ -292,20 +312,7 @@ double runPainterFavorites (benchmark::State& state, const testing_support::Sand
 */
 void RunCostBeyondTheWait (benchmark::State& state)
 {
-    constexpr int favorites = 4;
-    constexpr double fixedWaitSeconds = 2.1;
-    testing_support::Sandbox sandbox;
-    const auto preset = makePainterHost (sandbox);
-
-    if (preset == juce::File())
-    {
-        state.SkipWithError ("could not make the example host folder");
-        return;
-    }
-
-    for (auto _ : state)
-        state.SetIterationTime (runPainterFavorites (state, sandbox, preset, favorites, 1) / favorites
-                                - fixedWaitSeconds);
+    timePainterRuns (state, 4, 1, 2.1);
 }
 
 /** The whole time per favorite of a run over 24 favorites of the test painter
@@ -314,19 +321,7 @@ void RunCostBeyondTheWait (benchmark::State& state)
 */
 void RunTimePerFavorite (benchmark::State& state)
 {
-    constexpr int favorites = 24;
-    testing_support::Sandbox sandbox;
-    const auto preset = makePainterHost (sandbox);
-
-    if (preset == juce::File())
-    {
-        state.SkipWithError ("could not make the example host folder");
-        return;
-    }
-
-    for (auto _ : state)
-        state.SetIterationTime (runPainterFavorites (state, sandbox, preset, favorites, (int) state.range (0))
-                                / favorites);
+    timePainterRuns (state, 24, (int) state.range (0), 0.0);
 }
 } // namespace
 

@@ -377,18 +377,9 @@ void ThumbnailRun::jobFinished (FavoriteJob& job)
 
     // A worker that told its outcome quits: its place is free once it has
     // ended (routeEnd). One that has ended already holds nothing on the screen.
-    const auto stillQuitting = job.getWorkerNumber() != 0 && [&]
-    {
-        if (auto worker = job.takeWorker())
-        {
-            retiringWorkers.push_back ({ job.getWorkerNumber(), std::move (worker), juce::Time::getCurrentTime() });
-            return true;
-        }
-
-        return false;
-    }();
-
-    if (! stillQuitting)
+    if (auto worker = job.takeWorker())
+        retiringWorkers.push_back ({ job.getWorkerNumber(), std::move (worker), juce::Time::getCurrentTime() });
+    else
         places.release (job.getWorkerNumber());
 
     record (job);
