@@ -9,19 +9,9 @@
 #include <BinaryData.h>
 #include <ProductInfo.h>
 
-#if JUCE_WINDOWS
-#include <windows.h>
-#endif
-
 namespace
 {
 #if JUCE_WINDOWS
-bool isRunningUnderWine()
-{
-    const auto ntdll = GetModuleHandleW (L"ntdll.dll");
-    return ntdll != nullptr && GetProcAddress (ntdll, "wine_get_version") != nullptr;
-}
-
 /** JUCE 7.0.5 hands a window's repaints to Windows when the display reports a
     vertical blank. Under Wine that report never comes (its DXGI WaitForVBlank
     does not wait), so windows would stop redrawing after their first paint;
@@ -49,7 +39,7 @@ private:
 std::unique_ptr<juce::Timer> makeRepaintFlusher()
 {
 #if JUCE_WINDOWS
-    if (isRunningUnderWine())
+    if (WorkerPlatform::runsUnderWine())
         return std::make_unique<WineRepaintFlusher>();
 #endif
 

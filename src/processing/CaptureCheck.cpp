@@ -7,6 +7,16 @@ namespace
 {
 constexpr int frameInset = 4;
 
+/** The part of a window's capture inside its frame (a pixel or a few around
+    the editor), which is not the editor's picture; as much of it as there is
+    for a window smaller than two frames.
+*/
+juce::Rectangle<int> insideTheFrame (juce::Rectangle<int> bounds)
+{
+    return bounds.reduced (juce::jmin (frameInset, (bounds.getWidth() - 1) / 2),
+                           juce::jmin (frameInset, (bounds.getHeight() - 1) / 2));
+}
+
 /** The pixels of the area that stand out from the background by more than the
     tolerance on a channel, counted until there are enough: every pixel is
     looked at, since a one-pixel line passes between any grid of samples.
@@ -105,10 +115,7 @@ bool isBlankCapture (const juce::Image& capture, int tolerance)
     if (capture.isNull() || capture.getWidth() <= 0 || capture.getHeight() <= 0)
         return true;
 
-    // The window's frame (a pixel or a few around the editor) is not the
-    // editor's picture.
-    const auto area = capture.getBounds().reduced (juce::jmin (frameInset, (capture.getWidth() - 1) / 2),
-                                                   juce::jmin (frameInset, (capture.getHeight() - 1) / 2));
+    const auto area = insideTheFrame (capture.getBounds());
     // Captures come as RGB or ARGB; anything else is converted first.
     const auto image =
         capture.getFormat() == juce::Image::SingleChannel ? capture.convertedToFormat (juce::Image::RGB) : capture;
@@ -124,8 +131,7 @@ bool showsWhatLayBehind (const juce::Image& capture, const juce::Image& behind, 
         return false;
 
     const auto whole = capture.getBounds().getIntersection (behind.getBounds());
-    const auto area = whole.reduced (juce::jmin (frameInset, (whole.getWidth() - 1) / 2),
-                                     juce::jmin (frameInset, (whole.getHeight() - 1) / 2));
+    const auto area = insideTheFrame (whole);
 
     if (area.isEmpty())
         return false;

@@ -19,3 +19,12 @@ juce::Image captureWindowImage (juce::DocumentWindow* window);
     cannot be read. Used to see what lies where a window is about to appear.
 */
 juce::Image captureScreenArea (juce::Rectangle<int> area);
+
+/** Whether part of what the window shows is drawn where a copy of the screen
+    cannot read it, so that the copy holds whatever the screen kept there
+    instead: under Wine, a window inside it drawn with OpenGL (Wine shows
+    such a window's frames on the display without passing them through the
+    desktop that a copy reads). False on Linux and on Windows itself, where a
+    copy of the screen holds OpenGL windows too.
+*/
+bool screenCopyMissesPartOf (juce::DocumentWindow* window);

@@ -148,4 +148,9 @@ juce::Image captureScreenArea (juce::Rectangle<int> area)
                          juce::Desktop::getInstance().getDisplays().logicalToPhysical (area));
 }
 
+bool screenCopyMissesPartOf (juce::DocumentWindow*)
+{
+    return false;
+}
+
 #endif

@@ -1,6 +1,7 @@
 #if defined(_WIN32)
 
 #include "ScreenCapture.h"
+#include "WorkerPlatform.h"
 
 #include <windows.h>
 
@@ -103,6 +104,41 @@ juce::Image captureScreenArea (juce::Rectangle<int> area)
 {
     const auto physical = juce::Desktop::getInstance().getDisplays().logicalToPhysical (area);
     return copyScreenArea (physical.getX(), physical.getY(), physical.getWidth(), physical.getHeight());
+}
+
+bool screenCopyMissesPartOf (juce::DocumentWindow* window)
+{
+    if (window == nullptr || ! WorkerPlatform::runsUnderWine())
+        return false;
+
+    auto* peer = window->getPeer();
+
+    if (peer == nullptr || peer->getNativeHandle() == nullptr)
+        return false;
+
+    // A window that OpenGL draws into has a pixel format set.
+    bool drawnWithOpenGL = false;
+    EnumChildWindows (
+        static_cast<HWND> (peer->getNativeHandle()),
+        [] (HWND child, LPARAM found) -> BOOL
+        {
+            auto* deviceContext = GetDC (child);
+
+            if (deviceContext == nullptr)
+                return TRUE;
+
+            const auto hasPixelFormat = GetPixelFormat (deviceContext) > 0;
+            ReleaseDC (child, deviceContext);
+
+            if (! hasPixelFormat)
+                return TRUE;
+
+            *reinterpret_cast<bool*> (found) = true;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM> (&drawnWithOpenGL));
+
+    return drawnWithOpenGL;
 }
 
 #endif

@@ -318,6 +318,14 @@ void ThumbnailWorker::tryCapture()
         return;
     }
 
+    // No wait helps there: whatever the copy holds is not the editor's picture.
+    if (screenCopyMissesPartOf (editorWindow.get()))
+    {
+        finish (false, "the editor's picture did not reach the screen (under Wine, a copy of the screen cannot "
+                       "read an editor drawn with OpenGL)");
+        return;
+    }
+
     beginStep (WorkerProtocol::Steps::beingCaptured);
     const auto capture = captureWindowImage (editorWindow.get());
     endStep();

@@ -53,4 +53,9 @@ void allowWorkersToComeToTheFront();
     first scale can stay on the screen until the window is shown anew.
 */
 bool showsEditorsAgainOnceSettled();
+
+/** Whether the tool runs under Wine rather than on Windows itself; false on
+    Linux.
+*/
+bool runsUnderWine();
 } // namespace WorkerPlatform

@@ -58,6 +58,11 @@ juce::File makePrivateFolder()
 
 void allowWorkersToComeToTheFront() {}
 
+bool runsUnderWine()
+{
+    return false;
+}
+
 bool showsEditorsAgainOnceSettled()
 {
     return false;

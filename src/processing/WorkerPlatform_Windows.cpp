@@ -95,6 +95,12 @@ void allowWorkersToComeToTheFront()
     AllowSetForegroundWindow (ASFW_ANY);
 }
 
+bool runsUnderWine()
+{
+    const auto ntdll = GetModuleHandleW (L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress (ntdll, "wine_get_version") != nullptr;
+}
+
 bool showsEditorsAgainOnceSettled()
 {
     return true;

@@ -285,10 +285,10 @@ TEST_F (WindowsEndToEnd, APluginThatCrashesItsWorkerIsExcludedDuringTheRunAndThe
 }
 
 // Real plugins whose editors draw with OpenGL (cross-built from Debian's
-// dpf-plugins sources). Under Wine on a virtual X display their OpenGL picture
-// never reaches the screen, and what shows in the editor's place is plain or
-// what lay behind it: each such favorite fails with an honest reason and no
-// thumbnail, never a picture of the desktop recorded as a success.
+// dpf-plugins sources). Under Wine their OpenGL picture never reaches a copy of
+// the screen, and what shows in the editor's place is plain or a snapshot of
+// what the screen showed earlier: each such favorite fails with an honest
+// reason and no thumbnail, never a picture of the desktop recorded as a success.
 TEST_F (WindowsEndToEnd, RealPluginsWhoseEditorsNeverReachTheScreenFailWithoutAThumbnailOfWhatLayBehind)
 {
     const juce::File realPlugins (THUMBGEN_REAL_PLUGIN_DIR);
