@@ -20,6 +20,41 @@ juce::AudioProcessorEditor& PluginEditorWindow::getEditor() const
     return *editor;
 }
 
+bool PluginEditorWindow::shrinkToFit (juce::Point<int> room)
+{
+    const auto fits = [this, room] { return getWidth() <= room.x && getHeight() <= room.y; };
+
+    if (fits())
+        return true;
+
+    auto& editor = getEditor();
+
+    // The window's frame, if any, stays as it is.
+    const juce::Point<int> roomForEditor (room.x - (getWidth() - editor.getWidth()),
+                                          room.y - (getHeight() - editor.getHeight()));
+
+    if (roomForEditor.x <= 0 || roomForEditor.y <= 0)
+        return false;
+
+    const auto percent = (int) std::floor (100.0 * juce::jmin ((double) roomForEditor.x / editor.getWidth(),
+                                                                (double) roomForEditor.y / editor.getHeight()));
+
+    if (percent > 0)
+    {
+        editor.setScaleFactor ((float) percent / 100.0f);
+
+        if (fits())
+            return true;
+
+        editor.setScaleFactor (1.0f);
+    }
+
+    if (editor.isResizable())
+        editor.setSize (juce::jmin (editor.getWidth(), roomForEditor.x), juce::jmin (editor.getHeight(), roomForEditor.y));
+
+    return fits();
+}
+
 juce::Point<int> PluginEditorWindow::choosePosition (juce::Rectangle<int> userArea,
                                                                       juce::Point<int> windowSize,
                                                                       const juce::RectangleList<int>& areasToKeepClear)

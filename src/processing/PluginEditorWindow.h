@@ -15,6 +15,15 @@ public:
     /** The editor the window shows. */
     juce::AudioProcessorEditor& getEditor() const;
 
+    /** Makes a window larger than the given room fit into it where its editor
+        lets it: the editor is scaled down by a whole percentage (the plugin is
+        told the scale: a VST3 editor's content scale, a JUCE editor's scale
+        factor), or, where that does not make it fit and the editor is
+        resizable, made as small as the room within the editor's own limits.
+        Returns whether the window fits now.
+    */
+    bool shrinkToFit (juce::Point<int> room);
+
     /** Where a window of the given size goes on a display's user area: 50
         pixels in from its top-left corner, unless it would cover any of the
         areas to keep clear there; then, in this order of choice, below, to

@@ -134,15 +134,20 @@ void ThumbnailWorker::showEditor()
 
     // The copy of the screen can only hold the whole editor if the screen does.
     const auto screen = PluginEditorWindow::getScreenArea();
+    const auto describeSize = [this]
+    { return juce::String (editorWindow->getWidth()) + " x " + juce::String (editorWindow->getHeight()); };
+    const auto fullSize = describeSize();
 
-    if (editorWindow->getWidth() > screen.getWidth() || editorWindow->getHeight() > screen.getHeight())
+    if (! editorWindow->shrinkToFit ({ screen.getWidth(), screen.getHeight() }))
     {
         endStep();
-        finish (false, "the editor (" + juce::String (editorWindow->getWidth()) + " x "
-                           + juce::String (editorWindow->getHeight()) + ") does not fit on the screen ("
-                           + juce::String (screen.getWidth()) + " x " + juce::String (screen.getHeight()) + ")");
+        finish (false, "the editor (" + fullSize + ") does not fit on the screen (" + juce::String (screen.getWidth())
+                           + " x " + juce::String (screen.getHeight()) + ")");
         return;
     }
+
+    if (describeSize() != fullSize)
+        log ("The editor (" + fullSize + ") is shown at " + describeSize() + " to fit on the screen");
 
     if (job.asksForPlace)
     {

@@ -8,7 +8,10 @@ PainterEditor::PainterEditor (PainterProcessor& processorToShow)
     , painter (processorToShow)
 {
     setOpaque (true);
-    setSize (painter_picture::width, painter_picture::height);
+    // At another size, the same picture scaled.
+    const auto scale = (float) painter.getEditorPercent() / 100.0f;
+    setSize (juce::roundToInt ((float) painter_picture::width * scale),
+             juce::roundToInt ((float) painter_picture::height * scale));
     painter.bandColourChanged.addChangeListener (this);
 }
 
@@ -20,6 +23,8 @@ PainterEditor::~PainterEditor()
 void PainterEditor::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (painter_picture::background));
+    g.addTransform (juce::AffineTransform::scale ((float) getWidth() / (float) painter_picture::width,
+                                                  (float) getHeight() / (float) painter_picture::height));
 
     for (const auto& block : painter_picture::blocks)
     {
@@ -28,7 +33,7 @@ void PainterEditor::paint (juce::Graphics& g)
     }
 
     g.setColour (painter.getBandColour());
-    g.fillRect (0, painter_picture::bandTop, getWidth(), getHeight() - painter_picture::bandTop);
+    g.fillRect (0, painter_picture::bandTop, painter_picture::width, painter_picture::height - painter_picture::bandTop);
 }
 
 void PainterEditor::changeListenerCallback (juce::ChangeBroadcaster*)

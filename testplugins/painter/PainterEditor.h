@@ -5,7 +5,9 @@
 class PainterProcessor;
 
 /** Paints the fixed picture of PainterPicture.h with the processor's band
-    colour, and repaints when that colour changes.
+    colour, scaled to the editor's size that the processor's state sets, and
+    repaints when that colour changes. Scales with the host's scale factor as
+    JUCE's editors do.
 */
 class PainterEditor final : public juce::AudioProcessorEditor, private juce::ChangeListener
 {

@@ -93,20 +93,29 @@ const juce::String PainterProcessor::getProgramName (int)
 
 void PainterProcessor::changeProgramName (int, const juce::String&) {}
 
+int PainterProcessor::getEditorPercent() const
+{
+    return (int) editorPercent.load();
+}
+
 void PainterProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto bytes = painter_state::makePluginBytes (bandColour.load());
+    const auto bytes = painter_state::makePluginBytes (bandColour.load(), editorPercent.load());
     destData.replaceAll (bytes.data(), bytes.size());
 }
 
 void PainterProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     auto argb = bandColour.load();
+    auto percent = editorPercent.load();
 
-    if (sizeInBytes < 0 || ! painter_state::readPluginBytes (data, (size_t) sizeInBytes, argb))
+    // A size of nothing, or one beyond any screen, is no painter state either.
+    if (sizeInBytes < 0 || ! painter_state::readPluginBytes (data, (size_t) sizeInBytes, argb, &percent)
+        || percent == 0 || percent > 1000)
         return;
 
     bandColour.store (argb);
+    editorPercent.store (percent);
     bandColourChanged.sendChangeMessage();
 }
 

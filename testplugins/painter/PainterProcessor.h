@@ -15,6 +15,11 @@ public:
 
     juce::Colour getBandColour() const;
 
+    /** The size of the editor, in percent of the picture's (the state sets
+        it), at the host's scale of 1.
+    */
+    int getEditorPercent() const;
+
     /** Told (asynchronously, on the message thread) when the band colour changes. */
     juce::ChangeBroadcaster bandColourChanged;
 
@@ -43,6 +48,7 @@ public:
 
 private:
     std::atomic<juce::uint32> bandColour;
+    std::atomic<juce::uint32> editorPercent{ 100 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PainterProcessor)
 };

@@ -8,8 +8,10 @@
 //
 // - Plugin bytes, what the plugin's own getStateInformation writes and its
 //   setStateInformation reads: 8 bytes, the four characters "KTPB", then the
-//   colour as 32-bit ARGB, most significant byte first. Anything else is not a
-//   painter state and is ignored by the plugin.
+//   colour as 32-bit ARGB, most significant byte first; for an editor of
+//   another size than the picture's, 4 more bytes: that size in percent of the
+//   picture's, most significant byte first. Anything else is not a painter
+//   state and is ignored by the plugin.
 //
 // - State bytes, what a JUCE host's instance of the plugin
 //   (juce::VST3PluginFormat) gives from getStateInformation and takes in
@@ -34,22 +36,36 @@ constexpr std::uint32_t defaultBandColour = 0xffff00ffu;
 
 constexpr std::array<std::uint8_t, 4> magic{ 'K', 'T', 'P', 'B' };
 constexpr std::size_t pluginBytesSize = 8;
+constexpr std::size_t sizedPluginBytesSize = 12;
 
-/** The plugin's own bytes for the given ARGB band colour. */
-inline std::vector<std::uint8_t> makePluginBytes (std::uint32_t argb)
+/** The plugin's own bytes for the given ARGB band colour and editor size (in
+    percent of the picture's).
+*/
+inline std::vector<std::uint8_t> makePluginBytes (std::uint32_t argb, std::uint32_t editorPercent = 100)
 {
     std::vector<std::uint8_t> bytes (magic.begin(), magic.end());
 
-    for (int shift = 24; shift >= 0; shift -= 8)
-        bytes.push_back ((std::uint8_t) ((argb >> shift) & 0xffu));
+    const auto append = [&bytes] (std::uint32_t value)
+    {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes.push_back ((std::uint8_t) ((value >> shift) & 0xffu));
+    };
+
+    append (argb);
+
+    if (editorPercent != 100)
+        append (editorPercent);
 
     return bytes;
 }
 
-/** Reads the plugin's own bytes; false (and argb untouched) when they are not a painter state. */
-inline bool readPluginBytes (const void* data, std::size_t size, std::uint32_t& argb)
+/** Reads the plugin's own bytes; false (and both values untouched) when they
+    are not a painter state. Bytes without a size give 100 percent.
+*/
+inline bool readPluginBytes (const void* data, std::size_t size, std::uint32_t& argb,
+                             std::uint32_t* editorPercent = nullptr)
 {
-    if (data == nullptr || size != pluginBytesSize)
+    if (data == nullptr || (size != pluginBytesSize && size != sizedPluginBytesSize))
         return false;
 
     const auto* bytes = static_cast<const std::uint8_t*> (data);
@@ -58,8 +74,17 @@ inline bool readPluginBytes (const void* data, std::size_t size, std::uint32_t& 
         if (bytes[i] != magic[i])
             return false;
 
-    argb = ((std::uint32_t) bytes[4] << 24) | ((std::uint32_t) bytes[5] << 16) | ((std::uint32_t) bytes[6] << 8)
-           | (std::uint32_t) bytes[7];
+    const auto readAt = [bytes] (std::size_t start)
+    {
+        return ((std::uint32_t) bytes[start] << 24) | ((std::uint32_t) bytes[start + 1] << 16)
+               | ((std::uint32_t) bytes[start + 2] << 8) | (std::uint32_t) bytes[start + 3];
+    };
+
+    argb = readAt (4);
+
+    if (editorPercent != nullptr)
+        *editorPercent = size == sizedPluginBytesSize ? readAt (8) : 100;
+
     return true;
 }
 
@@ -141,10 +166,13 @@ inline std::vector<std::uint8_t> wrapAsStateBytes (const std::vector<std::uint8_
     return bytes;
 }
 
-/** The state bytes, as a JUCE host holds them, that make the plugin paint its band in the given ARGB colour. */
-inline std::vector<std::uint8_t> makeStateBytes (std::uint32_t argb)
+/** The state bytes, as a JUCE host holds them, that make the plugin paint its
+    band in the given ARGB colour, in an editor of the given size (in percent
+    of the picture's).
+*/
+inline std::vector<std::uint8_t> makeStateBytes (std::uint32_t argb, std::uint32_t editorPercent = 100)
 {
-    return wrapAsStateBytes (makePluginBytes (argb));
+    return wrapAsStateBytes (makePluginBytes (argb, editorPercent));
 }
 
 /** The band colour in state bytes as a JUCE host holds them; false (and argb

@@ -70,6 +70,12 @@ constexpr Picture testWide{
     1000, 500, 0x000040u, { { { 40, 40, 400, 420, 0xffff00u }, { 560, 40, 400, 420, 0xff00ffu } } }
 };
 
+/** "Kivrel Test Huge": wider and taller than any screen the tests use, two
+    blocks on dark green. */
+constexpr Picture testHuge{
+    2600, 1600, 0x004000u, { { { 100, 100, 1000, 1400, 0xffff00u }, { 1400, 100, 1000, 1400, 0xff00ffu } } }
+};
+
 /** Whether the picture is to be shown this long after its editor opened, or
     only its background (see Picture::blankForMilliseconds).
 */

@@ -947,3 +947,44 @@ TEST_F (ProcessingQueueTest, AnEditorWhosePictureNeverReachesTheScreenFailsInste
     testing_support::expectVst2Blocks (juce::ImageFileFormat::loadFrom (juce::File (results[1].thumbnailPath)),
                                        vst2_pictures::testVst2, "the VST2 picture over the backdrop");
 }
+
+TEST_F (ProcessingQueueTest, AnEditorLargerThanTheScreenIsShownSmallerWhereThePluginScalesAndFailsWhereItCannot)
+{
+    // The painter at five times its size: wider than the test screens, and a
+    // JUCE editor, which takes the scale the host gives it.
+    const auto oversized = writePreset ("Presets/FX/Oversized.kpreset", TEST_PLUGIN_VST3_PATH, "Kivrel Test Painter",
+                                        testing_support::makePainterMemoryBlockText (0xff0080ffu, 500));
+    // A plain VST2 editor larger than any test screen, which cannot scale.
+    const auto huge = writePreset ("Presets/FX/Huge.kpreset", TEST_PLUGIN_HUGE_PATH, "Kivrel Test Huge");
+
+    ASSERT_TRUE (runToCompletion (loadFavorites ({ oversized, huge }, {})));
+    ASSERT_EQ (results.size(), 2u);
+    const auto screen = PluginEditorWindow::getScreenArea();
+
+    ASSERT_TRUE (results[0].success) << results[0].errorMessage;
+    EXPECT_TRUE (log.joinIntoString ("\n").contains ("The editor (2502 x 1252) is shown at "))
+        << log.joinIntoString ("\n");
+
+    // The whole picture, smaller: every block and the band where the picture has them.
+    const auto thumbnail = juce::ImageFileFormat::loadFrom (juce::File (results[0].thumbnailPath));
+    ASSERT_TRUE (thumbnail.isValid());
+
+    for (const auto& block : painter_picture::blocks)
+        testing_support::expectColourNear (testing_support::pixelAtEditorPoint (thumbnail, painter_picture::width,
+                                                                                block.x + block.w / 2,
+                                                                                block.y + block.h / 2),
+                                           block.argb, "a painter block");
+
+    testing_support::expectColourNear (
+        testing_support::pixelAtEditorPoint (thumbnail, painter_picture::width, 250,
+                                             (painter_picture::bandTop + painter_picture::height) / 2),
+        0xff0080ffu, "the band of the favorite's own state");
+
+    EXPECT_FALSE (results[1].success);
+    EXPECT_EQ (results[1].errorMessage, "the editor (2602 x 1602) does not fit on the screen ("
+                                            + juce::String (screen.getWidth()) + " x "
+                                            + juce::String (screen.getHeight()) + ")");
+    EXPECT_FALSE (sandbox.getHostDataFolder().getChildFile ("Images/Favorites/Huge.jpg").exists());
+    EXPECT_FALSE (sandbox.getHostDataFolder().getChildFile ("Plugin-Exclude-List.txt").exists())
+        << "the plugin is not to blame";
+}

@@ -22,9 +22,9 @@ juce::String makeMemoryBlockText (const juce::MemoryBlock& state)
     return "VC2!." + state.toBase64Encoding();
 }
 
-juce::String makePainterMemoryBlockText (juce::uint32 bandColour)
+juce::String makePainterMemoryBlockText (juce::uint32 bandColour, juce::uint32 editorPercent)
 {
-    const auto bytes = painter_state::makeStateBytes (bandColour);
+    const auto bytes = painter_state::makeStateBytes (bandColour, editorPercent);
     return makeMemoryBlockText (juce::MemoryBlock (bytes.data(), bytes.size()));
 }
 } // namespace testing_support

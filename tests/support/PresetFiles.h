@@ -16,6 +16,8 @@ bool writePresetFile (const juce::File& file, const juce::String& pluginPath, co
 */
 juce::String makeMemoryBlockText (const juce::MemoryBlock& state);
 
-/** The memoryBlock text of a painter test plugin state with that band colour. */
-juce::String makePainterMemoryBlockText (juce::uint32 bandColour);
+/** The memoryBlock text of a painter test plugin state with that band colour
+    and editor size (in percent of its picture's).
+*/
+juce::String makePainterMemoryBlockText (juce::uint32 bandColour, juce::uint32 editorPercent = 100);
 } // namespace testing_support
