@@ -7,6 +7,7 @@
 #include "processing/ThumbnailImage.h"
 #include "processing/WindowCoverage.h"
 #include "support/MessageLoop.h"
+#include "support/PresetFiles.h"
 #include "support/Sandbox.h"
 
 #include <benchmark/benchmark.h>
@@ -235,17 +236,18 @@ juce::File makePainterHost (const testing_support::Sandbox& sandbox)
     return sandbox.getHome().getChildFile ("Presets/FX/Painter Sunset.kpreset");
 }
 
-/** Runs the given number of favorites of the painter preset, that many at
-    once at most, and gives the seconds the run took; sets an error on the
+/** Runs a favorite of each of the given presets, in their order, that many
+    at once at most, and gives the seconds the run took; sets an error on the
     state when not every favorite got its thumbnail.
 */
-double runPainterFavorites (benchmark::State& state, const testing_support::Sandbox& sandbox, const juce::File& preset,
-                            int favorites, int favoritesAtOnce)
+double runFavorites (benchmark::State& state, const testing_support::Sandbox& sandbox,
+                     const juce::Array<juce::File>& presets, int favoritesAtOnce)
 {
-    juce::StringArray lines ("<favorites>", "<kvrgroup name=\"Painter\">");
+    juce::StringArray lines ("<favorites>", "<kvrgroup name=\"Benchmark\">");
 
-    for (int i = 0; i < favorites; ++i)
-        lines.add ("<kvrpreset name=\"Sunset " + juce::String (i) + "\" file=\"" + preset.getFullPathName() + "\"/>");
+    for (int i = 0; i < presets.size(); ++i)
+        lines.add ("<kvrpreset name=\"Favorite " + juce::String (i) + "\" file=\"" + presets[i].getFullPathName()
+                   + "\"/>");
 
     lines.add ("</kvrgroup>");
     lines.add ("</favorites>");
@@ -278,7 +280,7 @@ double runPainterFavorites (benchmark::State& state, const testing_support::Sand
     testing_support::pumpUntil ([&complete] { return complete; }, 600000);
     const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
 
-    if (succeeded != favorites)
+    if (succeeded != presets.size())
         state.SkipWithError (("not every favorite got its thumbnail: " + failures.joinIntoString ("; ")).toRawUTF8());
 
     return seconds;
@@ -299,9 +301,13 @@ void timePainterRuns (benchmark::State& state, int favorites, int favoritesAtOnc
         return;
     }
 
+    juce::Array<juce::File> presets;
+
+    for (int i = 0; i < favorites; ++i)
+        presets.add (preset);
+
     for (auto _ : state)
-        state.SetIterationTime (runPainterFavorites (state, sandbox, preset, favorites, favoritesAtOnce) / favorites
-                                - fixedSeconds);
+        state.SetIterationTime (runFavorites (state, sandbox, presets, favoritesAtOnce) / favorites - fixedSeconds);
 }
 
 /** The tool's own time per favorite beyond the render wait and the pause
@@ -323,6 +329,51 @@ void RunTimePerFavorite (benchmark::State& state)
 {
     timePainterRuns (state, 24, (int) state.range (0), 0.0);
 }
+
+/** The whole time per favorite of a run over a favorite of each of eight of
+    Debian's packaged plugins (dpf-plugins-vst, which scripts/setup installs:
+    OpenGL editors of several sizes, each found by scanning its file), with
+    the given number of favorites at once at most.
+*/
+void RealPluginRunTimePerFavorite (benchmark::State& state)
+{
+    const juce::File folder ("/usr/lib/vst");
+    const char* const plugins[][2] = { { "3BandEQ-vst.so", "3 Band EQ" },
+                                       { "3BandSplitter-vst.so", "3 Band Splitter" },
+                                       { "AmplitudeImposer-vst.so", "Amplitude Imposer" },
+                                       { "CycleShifter-vst.so", "Cycle Shifter" },
+                                       { "SoulForce-vst.so", "Soul Force" },
+                                       { "MVerb-vst.so", "MVerb" },
+                                       { "Nekobi-vst.so", "Nekobi" },
+                                       { "PingPongPan-vst.so", "Ping Pong Pan" } };
+
+    testing_support::Sandbox sandbox;
+    juce::Array<juce::File> presets;
+
+    if (! sandbox.getHostDataFolder().createDirectory())
+    {
+        state.SkipWithError ("could not make the host folder");
+        return;
+    }
+
+    for (const auto& plugin : plugins)
+    {
+        const auto file = folder.getChildFile (plugin[0]);
+        const auto preset = sandbox.getHome().getChildFile ("Presets/Real/" + juce::String (plugin[1]) + ".kpreset");
+
+        if (! file.existsAsFile()
+            || ! testing_support::writePresetFile (preset, file.getFullPathName(), plugin[1]))
+        {
+            state.SkipWithError (("not installed: " + file.getFullPathName()).toRawUTF8());
+            return;
+        }
+
+        presets.add (preset);
+    }
+
+    for (auto _ : state)
+        state.SetIterationTime (runFavorites (state, sandbox, presets, (int) state.range (0)) / presets.size());
+}
 } // namespace
 
 BENCHMARK (MakeThumbnailImage)->Args ({ 1920, 1080 })->Args ({ 1000, 500 })->Unit (benchmark::kMillisecond);
@@ -336,6 +387,12 @@ BENCHMARK (CaptureChecks)->Args ({ 400, 200 })->Args ({ 1000, 500 })->Unit (benc
 BENCHMARK (BlankCheckOfOneColour)->Args ({ 1000, 500 })->Args ({ 1920, 1080 })->Unit (benchmark::kMillisecond);
 BENCHMARK (RunCostBeyondTheWait)->UseManualTime()->Iterations (2)->Unit (benchmark::kMillisecond);
 BENCHMARK (RunTimePerFavorite)
+    ->Arg (1)
+    ->Arg (RunTiming::favoritesAtOnce)
+    ->UseManualTime()
+    ->Iterations (1)
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK (RealPluginRunTimePerFavorite)
     ->Arg (1)
     ->Arg (RunTiming::favoritesAtOnce)
     ->UseManualTime()
