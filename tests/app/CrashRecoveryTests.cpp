@@ -453,3 +453,61 @@ TEST_F (PluginLeavingAHelper, StopEndsTheWorkerAndItsHelperAtOnce)
         testing_support::pumpUntil ([this] { return testing_support::findWorkerProcesses (host).isEmpty(); }, 5000));
     EXPECT_EQ (testing_support::readFavoriteImages (fxFile).at ("Helper"), "(none)");
 }
+
+TEST_F (ToolAndWorkers, AToolKilledWhileSeveralWorkersRunPluginCodeMakesEveryOneOfThosePluginsASuspect)
+{
+    // Made side by side: the painter, and a plugin whose editor stays blank,
+    // so that its window stays up for seconds while it is looked at again.
+    const juce::String blank{ TEST_PLUGIN_BLANK_PATH };
+    const auto blankPreset = sandbox.getHome().getChildFile ("Presets/FX/Blank.kpreset");
+    ASSERT_TRUE (testing_support::writePresetFile (blankPreset, blank, "Kivrel Test Blank"));
+    ASSERT_TRUE (host.getChildFile ("FXFavorites.xml")
+                     .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kvrfavorites><kvrgroup "
+                                       "name=\"G\"><kvrpreset name=\"Blank\" file=\""
+                                       + blankPreset.getFullPathName() + "\"/><kvrpreset name=\"Painter\" file=\""
+                                       + preset.getFullPathName() + "\"/></kvrgroup></kvrfavorites>\n"));
+
+    const auto markedPlugins = [this]
+    {
+        juce::StringArray plugins;
+
+        for (const auto& file :
+             host.findChildFiles (juce::File::findFiles, false, "ThumbnailGenerator-Loading*.txt"))
+            plugins.add (file.loadFileAsString().trim());
+
+        plugins.sort (false);
+        return plugins;
+    };
+
+    const juce::StringArray both{ blank, painter };
+    auto expected = both;
+    expected.sort (false);
+
+    ASSERT_NO_FATAL_FAILURE (startApplication());
+    ASSERT_TRUE (scanThenGenerate (
+        [&]
+        {
+            return ! x11.findWindowsByTitle ("Kivrel Test Painter").empty()
+                   && ! x11.findWindowsByTitle ("Kivrel Test Blank").empty();
+        }))
+        << "the two editors were never shown together";
+    ASSERT_EQ (markedPlugins(), expected) << "each running plugin has its own crash marker";
+
+    app.kill(); // as kill -9 does
+    ASSERT_TRUE (app.waitForProcessToFinish (5000));
+    ASSERT_TRUE (
+        testing_support::pumpUntil ([&] { return testing_support::findWorkerProcesses (host).isEmpty(); }, 30000));
+
+    // The next start knows both: suspects, not excluded, and no marker is left.
+    ASSERT_NO_FATAL_FAILURE (startApplication());
+    const auto suspects = host.getChildFile ("ThumbnailGenerator-Suspects.txt");
+    EXPECT_TRUE (testing_support::pumpUntil (
+        [&]
+        {
+            auto listed = juce::StringArray::fromLines (suspects.loadFileAsString().trim());
+            listed.sort (false);
+            return listed == expected && markedPlugins().isEmpty();
+        }))
+        << suspects.loadFileAsString();
+    EXPECT_FALSE (host.getChildFile ("Plugin-Exclude-List.txt").exists());
+}
