@@ -360,6 +360,57 @@ TEST_F (ProcessingQueueTest, StopDuringTheRenderWaitClosesTheWindowReleasesThePl
     EXPECT_FALSE (sandbox.getHostDataFolder().getChildFile ("Images").exists());
 }
 
+TEST_F (ProcessingQueueTest, StopDuringASideBySideRunEndsEveryWorkerAndLeavesOnlyWhatItRecorded)
+{
+    makeQueue ({}, 4);
+
+    // The blank editor's window stays up for seconds while it is looked at again.
+    const auto entries = loadFavorites (
+        { writePreset ("Presets/FX/Painter.kpreset", TEST_PLUGIN_VST3_PATH, "Kivrel Test Painter"),
+          writePreset ("Presets/FX/Blank.kpreset", TEST_PLUGIN_BLANK_PATH, "Kivrel Test Blank"),
+          writePreset ("Presets/FX/Wide.kpreset", TEST_PLUGIN_WIDE_PATH, "Kivrel Test Wide") },
+        {});
+
+    queue->start (entries, &fxDocument, &instrumentDocument);
+    ASSERT_TRUE (testing_support::pumpUntil (
+        []
+        {
+            return testing_support::isWindowShown ("Kivrel Test Painter")
+                   && testing_support::isWindowShown ("Kivrel Test Blank");
+        }))
+        << "the editors were never shown side by side";
+
+    queue->stop();
+    EXPECT_FALSE (queue->isRunning());
+
+    const auto host = sandbox.getHostDataFolder();
+    EXPECT_TRUE (testing_support::pumpUntil ([&] { return testing_support::findWorkerProcesses (host).isEmpty(); },
+                                             30000));
+    ASSERT_TRUE (testing_support::pumpPendingMessages());
+
+    for (const auto* title : { "Kivrel Test Painter", "Kivrel Test Blank", "Kivrel Test Wide" })
+        EXPECT_FALSE (testing_support::isWindowShown (title)) << title;
+
+    EXPECT_TRUE (host.findChildFiles (juce::File::findFiles, false, "ThumbnailGenerator-Loading*").isEmpty());
+    EXPECT_TRUE (completions.empty());
+
+    // A favorite finished before the stop keeps its thumbnail, recorded; no
+    // other thumbnail is left.
+    juce::StringArray recorded, written;
+
+    for (const auto& onDisk : testing_support::readFavoritesOnDisk (fxFile))
+        if (onDisk.hasImage)
+            recorded.add (onDisk.image);
+
+    for (const auto& file : host.getChildFile ("Images").findChildFiles (juce::File::findFiles, true, "*"))
+        written.add (file.getFullPathName());
+
+    recorded.sort (false);
+    written.sort (false);
+    EXPECT_EQ (written, recorded) << fxFile.loadFileAsString();
+    EXPECT_EQ ((int) results.size(), recorded.size());
+}
+
 TEST_F (ProcessingQueueTest, ADelayedStepOfAStoppedRunNeverActsOnTheNextRun)
 {
     const auto first = writePreset ("Presets/FX/A.kpreset", "/nowhere/A.so", "A");
