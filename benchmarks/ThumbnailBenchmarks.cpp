@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <map>
 #include <jpeglib.h>
 
 namespace
@@ -373,6 +374,52 @@ void RealPluginRunTimePerFavorite (benchmark::State& state)
 
     for (auto _ : state)
         state.SetIterationTime (runFavorites (state, sandbox, presets, (int) state.range (0)) / presets.size());
+
+    // The thumbnails of the run of one favorite at a time, which those made
+    // side by side are held against: the mean and the largest difference of a
+    // colour channel over every pixel of every thumbnail.
+    static std::map<int, juce::Image> oneAtATime;
+    const auto thumbnails = sandbox.getHostDataFolder().getChildFile ("Images/Favorites");
+    double differenceSum = 0.0, pixels = 0.0;
+    int largestDifference = 0;
+
+    for (int i = 0; i < presets.size(); ++i)
+    {
+        const auto thumbnail =
+            juce::ImageFileFormat::loadFrom (thumbnails.getChildFile (presets[i].getFileNameWithoutExtension() + ".jpg"));
+
+        if (state.range (0) == 1)
+        {
+            oneAtATime[i] = thumbnail;
+            continue;
+        }
+
+        const auto& alone = oneAtATime[i];
+
+        if (! thumbnail.isValid() || ! alone.isValid() || alone.getBounds() != thumbnail.getBounds())
+            continue;
+
+        for (int y = 0; y < thumbnail.getHeight(); ++y)
+            for (int x = 0; x < thumbnail.getWidth(); ++x)
+            {
+                const auto a = alone.getPixelAt (x, y), b = thumbnail.getPixelAt (x, y);
+
+                for (const auto difference : { std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                               std::abs (a.getBlue() - b.getBlue()) })
+                {
+                    differenceSum += difference;
+                    largestDifference = juce::jmax (largestDifference, difference);
+                }
+
+                pixels += 3.0;
+            }
+    }
+
+    if (pixels > 0.0)
+    {
+        state.counters["mean difference to one at a time"] = differenceSum / pixels;
+        state.counters["largest difference"] = largestDifference;
+    }
 }
 } // namespace
 
