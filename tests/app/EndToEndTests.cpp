@@ -386,7 +386,9 @@ TEST_F (EndToEnd, KilledAtRandomMomentsOfRunsTheDocumentsStayWholeAndNameOnlyWho
         return fx.findPresetsNeedingThumbnails().size() + instruments.findPresetsNeedingThumbnails().size();
     };
 
-    const auto marker = host.getChildFile ("ThumbnailGenerator-Loading.txt");
+    // Each worker of a run has a crash marker of its own.
+    const auto markers = [&]
+    { return host.findChildFiles (juce::File::findFiles, false, "ThumbnailGenerator-Loading*.txt"); };
     const auto excludeList = host.getChildFile ("Plugin-Exclude-List.txt");
     const auto thumbnails = host.getChildFile ("Images/Favorites");
     const auto regenerated = sandbox.getHome().getChildFile ("Pictures/Ocean.jpg");
@@ -452,9 +454,12 @@ TEST_F (EndToEnd, KilledAtRandomMomentsOfRunsTheDocumentsStayWholeAndNameOnlyWho
 
         ASSERT_NO_FATAL_FAILURE (expectWholeDocuments());
 
-        // A kill is no plugin's fault: the plugin whose code ran is not to be
-        // excluded at the next start.
-        marker.deleteFile();
+        // A kill is no plugin's fault: no plugin whose code ran is to be a
+        // suspect at the next start, nor, killed again, excluded.
+        for (const auto& marker : markers())
+            marker.deleteFile();
+
+        host.getChildFile ("ThumbnailGenerator-Suspects.txt").deleteFile();
         excludeList.deleteFile();
 
         // Once every thumbnail is made, the next round starts from the first documents again.
@@ -475,6 +480,6 @@ TEST_F (EndToEnd, KilledAtRandomMomentsOfRunsTheDocumentsStayWholeAndNameOnlyWho
         << "the run did not complete";
 
     EXPECT_TRUE (app.isRunning());
-    EXPECT_TRUE (testing_support::pumpUntil ([&] { return ! marker.exists(); }));
+    EXPECT_TRUE (testing_support::pumpUntil ([&] { return markers().isEmpty(); }));
     ASSERT_NO_FATAL_FAILURE (expectWholeDocuments());
 }
