@@ -178,6 +178,17 @@ protected:
     juce::ChildProcess app;
     HWND window = nullptr;
 };
+
+/** "name = image" for each favorite, for a failure's message. */
+juce::String describeImages (const std::map<juce::String, juce::String>& images)
+{
+    juce::StringArray lines;
+
+    for (const auto& [name, image] : images)
+        lines.add (name + " = " + image);
+
+    return lines.joinIntoString ("; ");
+}
 } // namespace
 
 TEST_F (WindowsEndToEnd, MakesEachThumbnailFromTheEditorOnScreenAndRecordsItsWindowsPath)
@@ -339,7 +350,9 @@ TEST_F (WindowsEndToEnd, RealPluginsWhoseEditorsNeverReachTheScreenFailWithoutAT
                    && testing_support::countWorkerProcesses (host) <= 1;
         },
         180000))
-        << "the run did not complete";
+        << "the run did not complete: the tool " << (app.isRunning() ? "runs" : "has ended") << ", "
+        << testing_support::countWorkerProcesses (host) << " of its processes are left, the favorites' images: "
+        << describeImages (testing_support::readFavoriteImages (fxFile));
 
     const auto images = testing_support::readFavoriteImages (fxFile);
 
