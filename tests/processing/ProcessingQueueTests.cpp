@@ -119,6 +119,26 @@ protected:
 };
 } // namespace
 
+namespace
+{
+/** The painter's picture in a thumbnail, at any scale: every block and the
+    band, in the given colour, where the picture has them.
+*/
+void expectPainterPicture (const juce::Image& thumbnail, juce::uint32 bandColour)
+{
+    for (const auto& block : painter_picture::blocks)
+        testing_support::expectColourNear (testing_support::pixelAtEditorPoint (thumbnail, painter_picture::width,
+                                                                                block.x + block.w / 2,
+                                                                                block.y + block.h / 2),
+                                           block.argb, "a painter block");
+
+    testing_support::expectColourNear (
+        testing_support::pixelAtEditorPoint (thumbnail, painter_picture::width, 250,
+                                             (painter_picture::bandTop + painter_picture::height) / 2),
+        bandColour, "the band of the favorite's own state");
+}
+} // namespace
+
 TEST_F (ProcessingQueueTest, AnEmptyListCompletesAtOnceAndSavesNothing)
 {
     const auto entries = loadFavorites ({}, {});
@@ -877,16 +897,7 @@ TEST_F (ProcessingQueueTest, FavoritesMadeSideBySideEachShowTheirOwnPluginNeverO
             continue;
         }
 
-        for (const auto& block : painter_picture::blocks)
-            testing_support::expectColourNear (testing_support::pixelAtEditorPoint (thumbnail, painter_picture::width,
-                                                                                    block.x + block.w / 2,
-                                                                                    block.y + block.h / 2),
-                                               block.argb, "a painter block");
-
-        testing_support::expectColourNear (
-            testing_support::pixelAtEditorPoint (thumbnail, painter_picture::width, 250,
-                                                 (painter_picture::bandTop + painter_picture::height) / 2),
-            favorite.bandColour, "the band of the favorite's own state");
+        expectPainterPicture (thumbnail, favorite.bandColour);
     }
 
     // Each favorite's lines come together: its capture line before the next favorite's first.
@@ -1020,16 +1031,7 @@ TEST_F (ProcessingQueueTest, AnEditorLargerThanTheScreenIsShownSmallerWhereThePl
     const auto thumbnail = juce::ImageFileFormat::loadFrom (juce::File (results[0].thumbnailPath));
     ASSERT_TRUE (thumbnail.isValid());
 
-    for (const auto& block : painter_picture::blocks)
-        testing_support::expectColourNear (testing_support::pixelAtEditorPoint (thumbnail, painter_picture::width,
-                                                                                block.x + block.w / 2,
-                                                                                block.y + block.h / 2),
-                                           block.argb, "a painter block");
-
-    testing_support::expectColourNear (
-        testing_support::pixelAtEditorPoint (thumbnail, painter_picture::width, 250,
-                                             (painter_picture::bandTop + painter_picture::height) / 2),
-        0xff0080ffu, "the band of the favorite's own state");
+    expectPainterPicture (thumbnail, 0xff0080ffu);
 
     EXPECT_FALSE (results[1].success);
     EXPECT_EQ (results[1].errorMessage, "the editor (2602 x 1602) does not fit on the screen ("
