@@ -1,8 +1,10 @@
 // The processing queue with real test plugins on the X display, the message
 // loop running.
 #include "painter/PainterPicture.h"
+#include "processing/CaptureCheck.h"
 #include "processing/PluginEditorWindow.h"
 #include "processing/ProcessingQueue.h"
+#include "processing/ScreenCapture.h"
 #include "support/Controls.h"
 #include "support/FavoritesOnDisk.h"
 #include "support/MessageLoop.h"
@@ -979,7 +981,9 @@ public:
 TEST_F (ProcessingQueueTest, AnEditorWhosePictureNeverReachesTheScreenFailsInsteadOfRecordingWhatLayBehindIt)
 {
     const DetailedBackdrop backdrop;
-    ASSERT_TRUE (testing_support::pumpUntil ([] { return testing_support::isWindowShown ("Backdrop"); }));
+    // Shown is not yet drawn: the editor must appear over the backdrop's detail.
+    ASSERT_TRUE (testing_support::pumpUntil (
+        [&] { return ! isBlankCapture (captureScreenArea (backdrop.getScreenBounds().withSize (400, 200))); }));
 
     const auto unpainted =
         writePreset ("Presets/FX/Unpainted.kpreset", TEST_PLUGIN_UNPAINTED_PATH, "Kivrel Test Unpainted");
