@@ -58,6 +58,11 @@ protected:
         window = tracker.getWindow();
         generateButtonBounds = mainWindowControl ("Generate Thumbnails");
         stopButtonBounds = mainWindowControl ("Stop");
+
+        // A window can settle before its content is drawn; a test that keeps
+        // a button's look from now on needs it drawn (its label at least).
+        ASSERT_TRUE (testing_support::pumpUntil ([this] { return ! isOneColour (grabGenerateButton()); }, 20000))
+            << "the main window's buttons were never drawn";
     }
 
     /** Clicks a point of the main window until the condition holds, as a user
@@ -86,6 +91,16 @@ protected:
     {
         const auto bounds = x11.getScreenBounds (window);
         return x11.grabScreen (stopButtonBounds.translated (bounds.getX(), bounds.getY()));
+    }
+
+    static bool isOneColour (const juce::Image& image)
+    {
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y) != image.getPixelAt (0, 0))
+                    return false;
+
+        return true;
     }
 
     static bool samePixels (const juce::Image& a, const juce::Image& b)

@@ -23,8 +23,6 @@
 
 #include <windows.h>
 
-#include <map>
-
 namespace
 {
 const juce::String mainWindowTitle (THUMBGEN_PRODUCT_NAME);
@@ -179,15 +177,22 @@ protected:
     HWND window = nullptr;
 };
 
-/** "name = image" for each favorite, for a failure's message. */
-juce::String describeImages (const std::map<juce::String, juce::String>& images)
+/** For a run that did not complete: whether the tool still runs, how many
+    of its processes are left, "name = image" for each favorite of the
+    documents, and why the tool excluded a plugin, if it did.
+*/
+juce::String describeRun (const juce::ChildProcess& app, const juce::File& host,
+                          std::initializer_list<juce::File> documents)
 {
-    juce::StringArray lines;
+    juce::StringArray images;
 
-    for (const auto& [name, image] : images)
-        lines.add (name + " = " + image);
+    for (const auto& document : documents)
+        for (const auto& [name, image] : testing_support::readFavoriteImages (document))
+            images.add (name + " = " + image);
 
-    return lines.joinIntoString ("; ");
+    return juce::String ("the tool ") + (app.isRunning() ? "runs" : "has ended") + ", "
+           + juce::String (testing_support::countWorkerProcesses (host)) + " of its processes are left, the favorites' images: "
+           + images.joinIntoString ("; ") + "; the exclusions: " + HostDataFolder::getExclusionRecordsFile().loadFileAsString();
 }
 } // namespace
 
@@ -218,7 +223,7 @@ TEST_F (WindowsEndToEnd, MakesEachThumbnailFromTheEditorOnScreenAndRecordsItsWin
                    && testing_support::readFavoriteImages (instrumentFile) == expectedImages.instruments;
         },
         120000))
-        << "the run did not complete";
+        << "the run did not complete: " << describeRun (app, host, { fxFile, instrumentFile });
 
     const auto fx = testing_support::readFavoriteImages (fxFile);
     const auto instruments = testing_support::readFavoriteImages (instrumentFile);
@@ -350,9 +355,7 @@ TEST_F (WindowsEndToEnd, RealPluginsWhoseEditorsNeverReachTheScreenFailWithoutAT
                    && testing_support::countWorkerProcesses (host) <= 1;
         },
         180000))
-        << "the run did not complete: the tool " << (app.isRunning() ? "runs" : "has ended") << ", "
-        << testing_support::countWorkerProcesses (host) << " of its processes are left, the favorites' images: "
-        << describeImages (testing_support::readFavoriteImages (fxFile));
+        << "the run did not complete: " << describeRun (app, host, { fxFile });
 
     const auto images = testing_support::readFavoriteImages (fxFile);
 
@@ -368,6 +371,7 @@ TEST_F (WindowsEndToEnd, RealPluginsWhoseEditorsNeverReachTheScreenFailWithoutAT
 
     EXPECT_EQ (host.getChildFile ("Images").findChildFiles (juce::File::findFiles, true, "*").size(), 1)
         << "a thumbnail was left that no favorite names";
-    EXPECT_FALSE (host.getChildFile ("Plugin-Exclude-List.txt").exists()) << "the plugins are not to blame";
+    EXPECT_FALSE (host.getChildFile ("Plugin-Exclude-List.txt").exists())
+        << "the plugins are not to blame: " << HostDataFolder::getExclusionRecordsFile().loadFileAsString();
     EXPECT_TRUE (app.isRunning());
 }
