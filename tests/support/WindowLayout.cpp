@@ -23,6 +23,12 @@ juce::Rectangle<int> getMainWindowControlBounds (const juce::String& name)
     return getControlBounds (content, name);
 }
 
+juce::Rectangle<int> getMainWindowContentBounds()
+{
+    MainComponent content;
+    return content.getLocalBounds();
+}
+
 juce::Rectangle<int> getExcludedPluginsControlBounds (const juce::String& name)
 {
     ExcludeList list ([] (const juce::String&) {});

@@ -15,6 +15,11 @@ namespace testing_support
 */
 juce::Rectangle<int> getMainWindowControlBounds (const juce::String& name);
 
+/** The main component's own bounds: the main window's client area on a display
+    at a scale of 1.
+*/
+juce::Rectangle<int> getMainWindowContentBounds();
+
 /** The same for the "Excluded Plugins" window's controls. */
 juce::Rectangle<int> getExcludedPluginsControlBounds (const juce::String& name);
 } // namespace testing_support

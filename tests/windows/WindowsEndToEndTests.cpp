@@ -16,6 +16,7 @@
 #include "support/PresetFiles.h"
 #include "support/Sandbox.h"
 #include "support/ThumbnailPixels.h"
+#include "support/WindowLayout.h"
 #include "vst2/Vst2Pictures.h"
 
 #include <gtest/gtest.h>
@@ -26,12 +27,6 @@
 namespace
 {
 const juce::String mainWindowTitle (THUMBGEN_PRODUCT_NAME);
-
-// Where the buttons are in the main component's layout, in its own units; the
-// window's client area is that layout at the display's scale.
-const juce::Point<int> scanButton{ 70, 25 };
-const juce::Point<int> generateButton{ 210, 25 };
-constexpr int mainComponentWidth = 1100;
 
 bool isRunningUnderWine()
 {
@@ -51,14 +46,18 @@ double getMainWindowScale (HWND window)
 {
     RECT client{};
     GetClientRect (window, &client);
-    return (double) (client.right - client.left) / mainComponentWidth;
+    return (double) (client.right - client.left) / testing_support::getMainWindowContentBounds().getWidth();
 }
 
-/** A click at a point of the main component, as its window receives it at
-    whatever scale the display gives it.
+/** A click on the main window's button with that text, where the main
+    component lays it out, as the window receives it at whatever scale the
+    display gives it.
 */
-void click (HWND window, juce::Point<int> point)
+void click (HWND window, const juce::String& buttonText)
 {
+    const auto bounds = testing_support::getMainWindowControlBounds (buttonText);
+    ASSERT_FALSE (bounds.isEmpty()) << "the main window has no control named '" << buttonText << "'";
+    const auto point = bounds.getCentre();
     const auto scale = getMainWindowScale (window);
     const auto position = MAKELPARAM (juce::roundToInt (point.x * scale), juce::roundToInt (point.y * scale));
     PostMessageW (window, WM_MOUSEMOVE, 0, position);
@@ -144,9 +143,11 @@ protected:
         // DPI and says which scale to expect) must really be scaled.
         if (const auto expected = juce::SystemStats::getEnvironmentVariable ("THUMBGEN_EXPECTED_DISPLAY_SCALE", {});
             expected.isNotEmpty())
+        {
             ASSERT_TRUE (testing_support::pumpUntil (
                 [&] { return std::abs (getMainWindowScale (window) - expected.getDoubleValue()) < 0.01; }, 5000))
                 << "the main window's scale is " << getMainWindowScale (window) << ", not " << expected;
+        }
     }
 
     /** Presses Scan, then Generate, again and again as a user clicks again when
@@ -156,12 +157,12 @@ protected:
     {
         for (int attempt = 0; attempt < 8; ++attempt)
         {
-            click (window, scanButton);
+            click (window, "Scan for Presets");
 
             if (testing_support::pumpUntil (runHasStarted, 1000))
                 return true;
 
-            click (window, generateButton);
+            click (window, "Generate Thumbnails");
 
             if (testing_support::pumpUntil (runHasStarted, 3000))
                 return true;
@@ -360,10 +361,14 @@ TEST_F (WindowsEndToEnd, RealPluginsWhoseEditorsNeverReachTheScreenFailWithoutAT
     const auto images = testing_support::readFavoriteImages (fxFile);
 
     for (const auto& favorite : favorites)
+    {
         if (favorite.name != "Drawn")
+        {
             EXPECT_EQ (images.at (favorite.name), "(none)")
                 << favorite.name << ": a thumbnail was recorded; if Wine now shows OpenGL editors, compare it "
                                     "with the editor's own picture before accepting it";
+        }
+    }
 
     const auto drawn = juce::ImageFileFormat::loadFrom (juce::File (images.at ("Drawn")));
     ASSERT_TRUE (drawn.isValid());
