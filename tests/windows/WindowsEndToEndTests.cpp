@@ -28,6 +28,13 @@ namespace
 {
 const juce::String mainWindowTitle (THUMBGEN_PRODUCT_NAME);
 
+/** How long a whole run of a test's favorites may take: a run that takes 20
+    seconds on a quiet machine took over a minute while other builds and
+    suites shared the two cores, so this limit only guards against a run that
+    stands still.
+*/
+constexpr int runLimitMs = 300000;
+
 bool isRunningUnderWine()
 {
     const auto ntdll = GetModuleHandleW (L"ntdll.dll");
@@ -223,7 +230,7 @@ TEST_F (WindowsEndToEnd, MakesEachThumbnailFromTheEditorOnScreenAndRecordsItsWin
             return testing_support::readFavoriteImages (fxFile) == expectedImages.effects
                    && testing_support::readFavoriteImages (instrumentFile) == expectedImages.instruments;
         },
-        120000))
+        runLimitMs))
         << "the run did not complete: " << describeRun (app, host, { fxFile, instrumentFile });
 
     const auto fx = testing_support::readFavoriteImages (fxFile);
@@ -355,7 +362,7 @@ TEST_F (WindowsEndToEnd, RealPluginsWhoseEditorsNeverReachTheScreenFailWithoutAT
             return images.count ("Drawn") != 0 && images.at ("Drawn") != "(none)"
                    && testing_support::countWorkerProcesses (host) <= 1;
         },
-        180000))
+        runLimitMs))
         << "the run did not complete: " << describeRun (app, host, { fxFile });
 
     const auto images = testing_support::readFavoriteImages (fxFile);
