@@ -305,16 +305,27 @@ TEST_F (LongRun, MakesAThumbnailForEachOfFiftyFavoritesOfTheVst3PainterWithoutCr
 
     const auto images = readFavoriteImages (fxFile);
     ASSERT_EQ (images.size(), (size_t) painterFavorites);
+    juce::StringArray withoutThumbnail;
 
     for (const auto& [name, path] : images)
     {
+        if (path == "(none)")
+        {
+            withoutThumbnail.add (name);
+            continue;
+        }
+
         SCOPED_TRACE (name);
-        ASSERT_NE (path, "(none)") << "no thumbnail recorded";
         const auto image = juce::ImageFileFormat::loadFrom (juce::File (path));
         EXPECT_EQ (image.getWidth(), 600);
         EXPECT_EQ (image.getHeight(), 300);
     }
 
+    // Which ones failed, and whether the plugin was excluded on the way, tell
+    // a failure in one favorite from the plugin's exclusion.
+    EXPECT_TRUE (withoutThumbnail.isEmpty())
+        << "no thumbnail recorded for " << withoutThumbnail.joinIntoString (", ") << "; the exclusions: "
+        << host.getChildFile ("ThumbnailGenerator-Exclusions.txt").loadFileAsString();
     EXPECT_FALSE (host.getChildFile ("ThumbnailGenerator-Loading.txt").exists());
     EXPECT_TRUE (host.getChildFile ("Plugin-Exclude-List.txt").loadFileAsString().isEmpty());
 }
