@@ -46,6 +46,36 @@ HWND findWindow (const juce::String& title)
     return FindWindowW (nullptr, title.toWideCharPointer());
 }
 
+/** Where the main component lays out its content and its buttons, at a
+    display scale of 1; the main window's client area is that layout at the
+    display's scale. Worked out once: it builds a main component.
+*/
+struct MainWindowLayout
+{
+    MainWindowLayout()
+        : width (testing_support::getMainWindowContentBounds().getWidth()),
+          scanButton (buttonCentre ("Scan for Presets")),
+          generateButton (buttonCentre ("Generate Thumbnails"))
+    {
+    }
+
+    static juce::Point<int> buttonCentre (const juce::String& text)
+    {
+        const auto bounds = testing_support::getMainWindowControlBounds (text);
+        EXPECT_FALSE (bounds.isEmpty()) << "the main window has no control named '" << text << "'";
+        return bounds.getCentre();
+    }
+
+    int width;
+    juce::Point<int> scanButton, generateButton;
+};
+
+const MainWindowLayout& getMainWindowLayout()
+{
+    static const MainWindowLayout layout;
+    return layout;
+}
+
 /** The display scale at which a window shows the main component: its client
     area's width in pixels over the component's width.
 */
@@ -53,18 +83,14 @@ double getMainWindowScale (HWND window)
 {
     RECT client{};
     GetClientRect (window, &client);
-    return (double) (client.right - client.left) / testing_support::getMainWindowContentBounds().getWidth();
+    return (double) (client.right - client.left) / getMainWindowLayout().width;
 }
 
-/** A click on the main window's button with that text, where the main
-    component lays it out, as the window receives it at whatever scale the
-    display gives it.
+/** A click at a point of the main component, as its window receives it at
+    whatever scale the display gives it.
 */
-void click (HWND window, const juce::String& buttonText)
+void click (HWND window, juce::Point<int> point)
 {
-    const auto bounds = testing_support::getMainWindowControlBounds (buttonText);
-    ASSERT_FALSE (bounds.isEmpty()) << "the main window has no control named '" << buttonText << "'";
-    const auto point = bounds.getCentre();
     const auto scale = getMainWindowScale (window);
     const auto position = MAKELPARAM (juce::roundToInt (point.x * scale), juce::roundToInt (point.y * scale));
     PostMessageW (window, WM_MOUSEMOVE, 0, position);
@@ -164,12 +190,12 @@ protected:
     {
         for (int attempt = 0; attempt < 8; ++attempt)
         {
-            click (window, "Scan for Presets");
+            click (window, getMainWindowLayout().scanButton);
 
             if (testing_support::pumpUntil (runHasStarted, 1000))
                 return true;
 
-            click (window, "Generate Thumbnails");
+            click (window, getMainWindowLayout().generateButton);
 
             if (testing_support::pumpUntil (runHasStarted, 3000))
                 return true;
