@@ -70,7 +70,7 @@ void ThumbnailRun::timerCallback()
 
     for (auto& retiring : retiringWorkers)
         if (now - retiring.retiredAt > juce::RelativeTime::milliseconds (placeHeldAtMostMs))
-            places.release (retiring.number);
+            releasePlaceOf (retiring.number);
 
     juce::WeakReference<ThumbnailRun> self (this);
     givePlaces();
@@ -286,34 +286,20 @@ void ThumbnailRun::routeEnd (int workerNumber)
         return;
 
     retiringWorkers.erase (retired, retiringWorkers.end());
-    freePlaceOf (workerNumber);
-}
-
-void ThumbnailRun::freePlaceOf (int workerNumber)
-{
-    const auto place = places.release (workerNumber);
-
-    // What the ended worker's window covered of this process's own windows is
-    // drawn again at once: the worker whose editor goes there next copies
-    // the screen there first, and must not find the old editor's picture.
-    if (! place.isEmpty())
-    {
-        for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
-        {
-            auto* peer = juce::ComponentPeer::getPeer (i);
-            auto& component = peer->getComponent();
-            const auto local = component.getLocalArea (nullptr, place).getIntersection (component.getLocalBounds());
-
-            if (local.isEmpty())
-                continue;
-
-            component.repaint (local);
-            peer->performAnyPendingRepaintsNow();
-        }
-    }
+    releasePlaceOf (workerNumber);
 
     // A place freed may let a waiting editor be shown.
     givePlaces();
+}
+
+void ThumbnailRun::releasePlaceOf (int workerNumber)
+{
+    // What the ended worker's window covered of this process's own windows is
+    // drawn again before any place is given (givePlaces): the worker whose
+    // editor goes there next copies the screen there first, and must not find
+    // the old editor's picture.
+    if (const auto place = places.release (workerNumber); ! place.isEmpty())
+        redraws.push_back ({ std::make_unique<ScreenRedraw> (place), juce::Time::getCurrentTime() });
 }
 
 void ThumbnailRun::jobWantsPlace (FavoriteJob& job)
@@ -324,7 +310,20 @@ void ThumbnailRun::jobWantsPlace (FavoriteJob& job)
 
 void ThumbnailRun::givePlaces()
 {
-    if (waitingForPlace.isEmpty())
+    // No place is given while a freed one is being drawn again, so that an
+    // editor is shown neither there nor elsewhere only because its usual
+    // place was not ready. A window that has not drawn within the limit holds
+    // the places up no longer.
+    const auto now = juce::Time::getCurrentTime();
+    redraws.erase (std::remove_if (redraws.begin(), redraws.end(),
+                                   [now] (const Redraw& redraw)
+                                   {
+                                       return redraw.drawing->isDone()
+                                              || now - redraw.since > juce::RelativeTime::milliseconds (redrawAtMostMs);
+                                   }),
+                   redraws.end());
+
+    if (waitingForPlace.isEmpty() || ! redraws.empty())
         return;
 
     const auto screen = PluginEditorWindow::getScreenArea();
@@ -380,7 +379,7 @@ void ThumbnailRun::jobFinished (FavoriteJob& job)
     if (auto worker = job.takeWorker())
         retiringWorkers.push_back ({ job.getWorkerNumber(), std::move (worker), juce::Time::getCurrentTime() });
     else
-        places.release (job.getWorkerNumber());
+        releasePlaceOf (job.getWorkerNumber());
 
     record (job);
     nextStartAllowed = juce::Time::getCurrentTime() + juce::RelativeTime::milliseconds (RunTiming::delayBetweenFavoritesMs);

@@ -6,6 +6,7 @@
 #include "processing/FavoriteJob.h"
 #include "processing/ProcessingResult.h"
 #include "processing/RunTiming.h"
+#include "processing/ScreenRedraw.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -141,10 +142,23 @@ private:
         juce::Time retiredAt;
     };
 
-    void freePlaceOf (int workerNumber);
+    /** Frees the worker's place; givePlaces gives it again once this
+        process's windows have drawn that area again. */
+    void releasePlaceOf (int workerNumber);
 
     static constexpr int placeHeldAtMostMs = 5000;
     std::vector<RetiringWorker> retiringWorkers;
+
+    // Places freed whose area this process's windows have yet to draw again
+    // (ScreenRedraw); no place is given meanwhile, for redrawAtMostMs at most.
+    struct Redraw
+    {
+        std::unique_ptr<ScreenRedraw> drawing;
+        juce::Time since;
+    };
+
+    static constexpr int redrawAtMostMs = 2000;
+    std::vector<Redraw> redraws;
     int lastWorkerNumber = 0;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ThumbnailRun)
