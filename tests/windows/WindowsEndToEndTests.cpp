@@ -9,6 +9,7 @@
 #include "host/HostDataFolder.h"
 #include "painter/PainterPicture.h"
 #include "plugins/PluginLoader.h"
+#include "processing/ScreenCapture.h"
 #include "support/DemoHostFolder.h"
 #include "support/FavoritesOnDisk.h"
 #include "support/MessageLoop.h"
@@ -211,9 +212,28 @@ protected:
     HWND window = nullptr;
 };
 
+/** Saves what the whole screen shows as a PNG in the test's working folder,
+    named after the test, and gives its path: the tool's log view tells why a
+    favorite failed, which its documents do not.
+*/
+juce::String saveScreen()
+{
+    const auto image = captureScreenArea (juce::Desktop::getInstance().getDisplays().getTotalBounds (true));
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (
+        juce::String ("screen-of-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+
+    if (! image.isValid() || ! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, out))
+        return "(it could not be saved)";
+
+    return file.getFullPathName();
+}
+
 /** For a run that did not complete: whether the tool still runs, how many
     of its processes are left, "name = image" for each favorite of the
-    documents, and why the tool excluded a plugin, if it did.
+    documents, why the tool excluded a plugin, if it did, and where the
+    screen of that moment is saved.
 */
 juce::String describeRun (const juce::ChildProcess& app, const juce::File& host,
                           std::initializer_list<juce::File> documents)
@@ -226,7 +246,8 @@ juce::String describeRun (const juce::ChildProcess& app, const juce::File& host,
 
     return juce::String ("the tool ") + (app.isRunning() ? "runs" : "has ended") + ", "
            + juce::String (testing_support::countWorkerProcesses (host)) + " of its processes are left, the favorites' images: "
-           + images.joinIntoString ("; ") + "; the exclusions: " + HostDataFolder::getExclusionRecordsFile().loadFileAsString();
+           + images.joinIntoString ("; ") + "; the exclusions: " + HostDataFolder::getExclusionRecordsFile().loadFileAsString()
+           + "; the screen: " + saveScreen();
 }
 } // namespace
 
