@@ -268,14 +268,18 @@ TEST_F (WindowsEndToEnd, MakesEachThumbnailFromTheEditorOnScreenAndRecordsItsWin
     ASSERT_TRUE (startRun ([] { return findWindow ("Kivrel Test Painter") != nullptr; })) << "the run did not start";
     // Each thumbnail is recorded in its document as it is made; the run is
     // over once both documents hold every image it makes (the favorite after
-    // the last thumbnail fails at once). Under Wine, a document read while it
-    // is being replaced can come out empty: it is read again.
+    // the last thumbnail fails at once) and every worker has ended (the main
+    // window's process is the only one left): Ocean's document names its
+    // image before the run makes it again, and Ocean's editor may still be
+    // on the screen when the last image is recorded. Under Wine, a document
+    // read while it is being replaced can come out empty: it is read again.
     const auto expectedImages = testing_support::expectedExampleRunImages (host, home);
     ASSERT_TRUE (testing_support::pumpUntil (
         [&]
         {
             return testing_support::readFavoriteImages (fxFile) == expectedImages.effects
-                   && testing_support::readFavoriteImages (instrumentFile) == expectedImages.instruments;
+                   && testing_support::readFavoriteImages (instrumentFile) == expectedImages.instruments
+                   && testing_support::countWorkerProcesses (host) <= 1;
         },
         runLimitMs))
         << "the run did not complete: " << describeRun (app, host, { fxFile, instrumentFile });
