@@ -230,8 +230,8 @@ juce::String saveScreen()
     return file.getFullPathName();
 }
 
-/** For a run that did not complete: whether the tool still runs, how many
-    of its processes are left, "name = image" for each favorite of the
+/** For a run that did not go as expected: whether the tool still runs, how
+    many of its processes are left, "name = image" for each favorite of the
     documents, why the tool excluded a plugin, if it did, and where the
     screen of that moment is saved.
 */
@@ -313,7 +313,8 @@ TEST_F (WindowsEndToEnd, MakesEachThumbnailFromTheEditorOnScreenAndRecordsItsWin
         SCOPED_TRACE (expected.path);
         EXPECT_TRUE (isWindowsPath (expected.path));
         const juce::File file (expected.path);
-        ASSERT_TRUE (file.existsAsFile());
+        // A favorite whose document named its image before the run fails unseen until here.
+        ASSERT_TRUE (file.existsAsFile()) << "no thumbnail: " << describeRun (app, host, { fxFile, instrumentFile });
         EXPECT_TRUE (juce::JPEGImageFormat().canUnderstand (*file.createInputStream()));
 
         const auto image = juce::ImageFileFormat::loadFrom (file);
