@@ -7,10 +7,6 @@ PluginEditorWindow::PluginEditorWindow (const juce::String& title, std::unique_p
 {
     jassert (editor != nullptr);
     setTitleBarHeight (0);
-    // No drop shadow: on Windows it is a set of windows of its own around this
-    // one, wider than the gap between editors shown side by side, so it would
-    // lie over a neighbouring editor's picture.
-    setDropShadowEnabled (false);
     setContentOwned (editor.release(), true);
     setUsingNativeTitleBar (false);
     setResizable (false, false);
