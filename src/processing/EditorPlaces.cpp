@@ -22,7 +22,7 @@ std::optional<juce::Point<int>> EditorPlaces::take (int holder, juce::Point<int>
     auto obstacles = areasToKeepClear;
 
     for (const auto& [_, bounds] : taken)
-        obstacles.add (bounds.expanded (gap));
+        obstacles.add (bounds.expanded (PluginEditorWindow::gap));
 
     const auto isFree = [&] (juce::Point<int> topLeft)
     {

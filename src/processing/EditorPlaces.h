@@ -11,9 +11,9 @@
 
     The first editor goes where PluginEditorWindow::choosePosition puts a lone
     one. Each further one goes in the first free place (top to bottom, then
-    left to right) beside the editors already placed, 10 pixels from each, clear
-    of the areas to keep clear and wholly on the user area; where there is
-    none, it waits (take gives nothing) until a place is released.
+    left to right) beside the editors already placed, PluginEditorWindow::gap
+    pixels from each, clear of the areas to keep clear and wholly on the user
+    area; where there is none, it waits (take gives nothing) until a place is released.
 */
 class EditorPlaces final
 {
@@ -33,9 +33,6 @@ public:
 
     /** Every place taken, in desktop coordinates. */
     juce::RectangleList<int> getTaken() const;
-
-    /** The gap between two editor windows. */
-    static constexpr int gap = 10;
 
 private:
     std::map<int, juce::Rectangle<int>> taken;

@@ -59,7 +59,7 @@ juce::Point<int> PluginEditorWindow::choosePosition (juce::Rectangle<int> userAr
                                                                       juce::Point<int> windowSize,
                                                                       const juce::RectangleList<int>& areasToKeepClear)
 {
-    constexpr int inset = 50, gap = 10;
+    constexpr int inset = 50;
     const auto usual = userArea.getTopLeft() + juce::Point<int> (inset, inset);
     const auto clear = areasToKeepClear.getBounds();
 

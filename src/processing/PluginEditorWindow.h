@@ -27,7 +27,7 @@ public:
     /** Where a window of the given size goes on a display's user area: 50
         pixels in from its top-left corner, unless it would cover any of the
         areas to keep clear there; then, in this order of choice, below, to
-        the right of, above or to the left of the bounds of those areas, 10
+        the right of, above or to the left of the bounds of those areas, gap
         pixels away, the first place that covers none of them. Each place is
         moved only as far as it must to lie wholly inside the user area (along
         each axis on which the window fits there). Where no place is clear,
@@ -35,6 +35,13 @@ public:
     */
     static juce::Point<int> choosePosition (juce::Rectangle<int> userArea, juce::Point<int> windowSize,
                                             const juce::RectangleList<int>& areasToKeepClear);
+
+    /** How far the window keeps from the areas to keep clear and from the
+        other editor windows of a run: further than its drop shadow reaches
+        past its frame (on Windows, windows of their own that reach 12 pixels
+        out), so that no editor's shadow lies over another editor's picture.
+    */
+    static constexpr int gap = 16;
 
     /** The primary display's work area, where the window goes. */
     static juce::Rectangle<int> getScreenArea();

@@ -22,6 +22,7 @@ void PrintTo (const PlacementCase& c, std::ostream* out)
 }
 
 const juce::Rectangle<int> screen (0, 0, 1600, 1000);
+constexpr auto gap = PluginEditorWindow::gap;
 
 // The main window's controls, centred on the screen: the button row, then the
 // count, status and progress lines below it.
@@ -58,21 +59,21 @@ INSTANTIATE_TEST_SUITE_P (
         PlacementCase{ "nothing to keep clear", screen, { 1000, 450 }, {}, { 50, 50 } },
         PlacementCase{
             "clear of the controls where it always went", screen, { 150, 100 }, centredControls, { 50, 50 } },
-        PlacementCase{ "over the controls: below them", screen, { 1000, 450 }, centredControls, { 50, 355 } },
+        PlacementCase{ "over the controls: below them", screen, { 1000, 450 }, centredControls, { 50, 345 + gap } },
         PlacementCase{
-            "below them, moved left to stay on screen", screen, { 1580, 300 }, centredControls, { 20, 355 } },
+            "below them, moved left to stay on screen", screen, { 1580, 300 }, centredControls, { 20, 345 + gap } },
         PlacementCase{
-            "too tall for below: to their right", screen, { 300, 900 }, { { 110, 210, 1080, 135 } }, { 1200, 50 } },
+            "too tall for below: to their right", screen, { 300, 900 }, { { 110, 210, 1080, 135 } }, { 1190 + gap, 50 } },
         PlacementCase{
-            "controls low on the screen: above them", screen, { 1200, 660 }, { { 100, 700, 1080, 135 } }, { 50, 30 } },
+            "controls low on the screen: above them", screen, { 1200, 660 }, { { 100, 700, 1080, 135 } }, { 50, 700 - gap - 660 } },
         PlacementCase{
-            "controls on the right: to their left", screen, { 680, 900 }, { { 700, 100, 800, 135 } }, { 10, 50 } },
+            "controls on the right: to their left", screen, { 680, 900 }, { { 700, 100, 800, 135 } }, { 700 - gap - 680, 50 } },
         PlacementCase{ "no clear place: where it always went", screen, { 1500, 900 }, centredControls, { 50, 50 } },
         PlacementCase{ "a user area below a panel, on a second display",
                        { 1600, 30, 1280, 994 },
                        { 1000, 450 },
                        { { 1700, 100, 1080, 135 } },
-                       { 1650, 245 } },
+                       { 1650, 235 + gap } },
         PlacementCase{ "larger than the user area", screen, { 2000, 1200 }, centredControls, { 50, 50 } }),
     [] (const ::testing::TestParamInfo<PlacementCase>& param) { return "Case" + std::to_string (param.index); });
 
@@ -106,7 +107,7 @@ TEST (EditorPlaces, PutsEachEditorBesideTheOthersAndMakesOneWaitWhenNoPlaceIsFre
         EXPECT_FALSE (keepClear.intersectsRectangle (placed[i]));
 
         for (size_t j = 0; j < i; ++j)
-            EXPECT_FALSE (placed[i].expanded (EditorPlaces::gap - 1).intersects (placed[j])) << "editor " << j;
+            EXPECT_FALSE (placed[i].expanded (gap - 1).intersects (placed[j])) << "editor " << j;
     }
 
     // Nothing is left for another wide editor until the wide one goes.
