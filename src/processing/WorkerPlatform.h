@@ -22,10 +22,16 @@ int getCurrentProcessId();
     ended, whatever ended it; if that process is no longer its parent, it ends
     at once. A crash ends it without a dialog for anyone to answer. Every
     process that the plugin's code starts goes with the worker: on Linux the
-    worker leads a process group of its own (endProcessTree), on Windows it
-    lies in a job object that ends its processes when the worker ends.
+    worker leads a process group of its own (endProcessTree), which a keeper
+    process of the group ends when the worker ends; on Windows it lies in a
+    job object that ends its processes when the worker ends.
 */
 void prepareWorkerProcess (int mainProcessId);
+
+/** The name that a Linux worker's keeper process goes by (its command line
+    is the worker's).
+*/
+inline constexpr const char* keeperProcessName = "worker-keeper";
 
 /** Ends a worker (the main process calls it, with the id the worker
     reported), and every process it started that is still in its group, at

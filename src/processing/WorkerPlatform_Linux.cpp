@@ -5,6 +5,44 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+namespace
+{
+/** Forks the worker's keeper: a process of the worker's group that does
+    nothing until the worker ends, however it ends (a kill of its main process
+    ends it by the parent-death signal), and then ends the whole group. What
+    the plugin started in the group therefore goes with the worker even when
+    no main process is left to end it. Called while the worker has one thread,
+    so the fork copies no lock that another thread holds.
+*/
+void startGroupKeeper()
+{
+    const auto worker = getpid();
+    sigset_t workerEnded;
+    sigemptyset (&workerEnded);
+    sigaddset (&workerEnded, SIGTERM);
+
+    if (fork() != 0)
+        return; // The worker goes on; where no keeper could be made, without one.
+
+    // Only system calls from here on. The signal is held back so that it is
+    // waited for, not acted on; the parent check after setting it catches a
+    // worker that ended before.
+    sigprocmask (SIG_BLOCK, &workerEnded, nullptr);
+    prctl (PR_SET_PDEATHSIG, SIGTERM);
+    prctl (PR_SET_NAME, WorkerPlatform::keeperProcessName);
+    close_range (3, ~0u, 0); // holds none of the worker's files or connections open
+
+    if (getppid() == worker)
+    {
+        int received = 0;
+        sigwait (&workerEnded, &received);
+    }
+
+    ::kill (0, SIGKILL); // the group, this keeper included
+    _exit (EXIT_FAILURE);
+}
+} // namespace
+
 namespace WorkerPlatform
 {
 void endProcessNow (int exitCode)
@@ -32,6 +70,7 @@ void prepareWorkerProcess (int mainProcessId)
     // A group of its own, so that the main process ends whatever a plugin
     // started (a licence checker, a crash reporter) together with the worker.
     setpgid (0, 0);
+    startGroupKeeper();
 }
 
 void endProcessTree (int processId)

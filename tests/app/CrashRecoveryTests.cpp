@@ -440,6 +440,19 @@ TEST_F (PluginLeavingAHelper, TheRunGoesOnTheHelperEndsWithItsWorkerAndClosingTh
     EXPECT_TRUE (testing_support::findWorkerProcesses (host).isEmpty());
 }
 
+TEST_F (PluginLeavingAHelper, AToolKilledWhileAPluginsHelperRunsTakesTheHelperAlong)
+{
+    ASSERT_TRUE (scanThenGenerate ([this] { return ! readHelperIds().isEmpty(); }));
+
+    app.kill(); // as kill -9 does: nothing of the tool gets to end the helper
+    ASSERT_TRUE (app.waitForProcessToFinish (5000));
+    EXPECT_TRUE (testing_support::pumpUntil ([this] { return helpersHaveEnded(); }, 10000))
+        << "a helper outlived its killed tool: " << testing_support::describeProcesses (readHelperIds());
+    EXPECT_TRUE (
+        testing_support::pumpUntil ([this] { return testing_support::findWorkerProcesses (host).isEmpty(); }, 10000))
+        << testing_support::describeProcesses (testing_support::findWorkerProcesses (host));
+}
+
 TEST_F (PluginLeavingAHelper, StopEndsTheWorkerAndItsHelperAtOnce)
 {
     ASSERT_TRUE (scanThenGenerate ([this] { return ! x11.findWindowsByTitle ("Kivrel Test Helper").empty(); }));
@@ -496,7 +509,9 @@ TEST_F (ToolAndWorkers, AToolKilledWhileSeveralWorkersRunPluginCodeMakesEveryOne
     app.kill(); // as kill -9 does
     ASSERT_TRUE (app.waitForProcessToFinish (5000));
     ASSERT_TRUE (
-        testing_support::pumpUntil ([&] { return testing_support::findWorkerProcesses (host).isEmpty(); }, 30000));
+        testing_support::pumpUntil ([&] { return testing_support::findWorkerProcesses (host).isEmpty(); }, 30000))
+        << "a worker outlived its main process: "
+        << testing_support::describeProcesses (testing_support::findWorkerProcesses (host));
 
     // The next start knows both: suspects, not excluded, and no marker is left.
     ASSERT_NO_FATAL_FAILURE (startApplication());

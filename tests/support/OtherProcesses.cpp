@@ -1,5 +1,6 @@
 #include "support/OtherProcesses.h"
 
+#include "processing/WorkerPlatform.h"
 #include "processing/WorkerProtocol.h"
 
 #if JUCE_WINDOWS
@@ -15,6 +16,21 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#endif
+
+#if ! JUCE_WINDOWS
+namespace
+{
+/** A worker's keeper has the worker's arguments; it is part of the worker,
+    not a worker of its own, and ends with the worker's group.
+*/
+bool isWorkersKeeper (const juce::File& process)
+{
+    std::ifstream stream (process.getChildFile ("comm").getFullPathName().toStdString());
+    std::string name;
+    return std::getline (stream, name) && name == WorkerPlatform::keeperProcessName;
+}
+} // namespace
 #endif
 
 namespace testing_support
@@ -70,7 +86,8 @@ juce::Array<int> findWorkerProcesses (const juce::File& hostDataFolder)
 
         if (std::getline (stream, program, '\0') && std::getline (stream, token, '\0')
             && std::getline (stream, folder, '\0') && token == WorkerProtocol::commandLineToken
-            && juce::File (juce::String::fromUTF8 (folder.data(), (int) folder.size())) == hostDataFolder)
+            && juce::File (juce::String::fromUTF8 (folder.data(), (int) folder.size())) == hostDataFolder
+            && ! isWorkersKeeper (process))
             found.add (process.getFileName().getIntValue());
     }
 #endif
