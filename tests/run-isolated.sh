@@ -7,15 +7,20 @@
 #   so that the tool started by one test never hands over to another's;
 # - in process and mount namespaces of their own, so that when the command
 #   ends every process it left behind (a worker, a plugin's helper) ends too
-#   and cannot reach into the next test.
+#   and cannot reach into the next test;
+# - in an IPC namespace of its own, so that the shared memory that X clients
+#   killed by a test never released (JUCE marks an image's segment for removal
+#   only when the image is deleted) goes with the test instead of filling the
+#   machine's table of segments, where a full table makes every later test's
+#   JUCE fall back from shared memory and leak its probe image.
 # The namespaces need root (CTest runs as root in continuous integration and on
 # the development machines); without them the command still gets its display.
 set -euo pipefail
 
 if [ -z "${THUMBGEN_ISOLATED:-}" ] && [ "$(id -u)" -eq 0 ] \
-    && unshare --mount --pid --fork --kill-child --mount-proc true 2>/dev/null; then
+    && unshare --mount --pid --ipc --fork --kill-child --mount-proc true 2>/dev/null; then
     export THUMBGEN_ISOLATED=namespaces
-    exec unshare --mount --pid --fork --kill-child --mount-proc "$0" "$@"
+    exec unshare --mount --pid --ipc --fork --kill-child --mount-proc "$0" "$@"
 fi
 
 if [ "${THUMBGEN_ISOLATED:-}" = namespaces ]; then
