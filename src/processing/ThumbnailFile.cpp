@@ -70,6 +70,11 @@ juce::Result writeThumbnailFile (const juce::Image& thumbnail, const juce::File&
         if (! stream.openedOk())
             return stream.getStatus();
 
+        // A partial file that an ended write left (the tool killed while it
+        // wrote) is started afresh: the stream opens an existing file at its end.
+        if (stream.setPosition (0); stream.truncate().failed())
+            return stream.getStatus();
+
         const auto* bytes = static_cast<const char*> (encoded.getData());
         const auto size = (juce::int64) encoded.getDataSize();
 

@@ -142,6 +142,39 @@ TEST (ThumbnailFile, WritesAJpegThatReplacesAnExistingFileInsteadOfAppending)
     EXPECT_LT (centre.getRed(), 50);
 }
 
+TEST (ThumbnailFile, APartialFileThatAnEndedWriteLeftIsReplacedNotContinued)
+{
+    // A process ended during its write leaves the partial file beside the
+    // target; the next write of that thumbnail starts it afresh.
+    const struct
+    {
+        const char* left;
+        size_t bytes;
+    } cases[] = {
+        { "a partial file larger than the new thumbnail", 256 * 1024 },
+        { "a partial file smaller than the new thumbnail", 1000 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.left);
+        testing_support::Sandbox sandbox;
+        const auto target = HostDataFolder::getThumbnailFolder().getChildFile ("Pad.jpg");
+        ASSERT_TRUE (target.getParentDirectory().createDirectory());
+        juce::MemoryBlock junk (c.bytes);
+        junk.fillWith (0x5a);
+        ASSERT_TRUE (getPartialThumbnailFile (target).replaceWithData (junk.getData(), junk.getSize()));
+
+        const auto written = writeThumbnailFile (makeThumbnailImage (makeCapture (600, 300, juce::Colours::blue)), target);
+        EXPECT_TRUE (written.wasOk()) << written.getErrorMessage();
+        EXPECT_FALSE (getPartialThumbnailFile (target).exists());
+
+        const auto read = juce::ImageFileFormat::loadFrom (target);
+        EXPECT_TRUE (read.isValid() && read.getPixelAt (300, 150).getBlue() > 200)
+            << "the thumbnail holds what the partial file held";
+    }
+}
+
 TEST (ThumbnailFile, AWriteThatDoesNotReachTheDiskWholeFailsWithTheReasonAndLeavesNoFile)
 {
     const struct
