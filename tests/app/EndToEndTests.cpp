@@ -486,9 +486,36 @@ TEST_F (EndToEnd, KilledAtRandomMomentsOfRunsTheDocumentsStayWholeAndNameOnlyWho
     const auto disabledGenerate = grabGenerateButton();
     ASSERT_TRUE (scanThenGenerate ([&] { return samePixels (grabGenerateButton(), disabledGenerate); }));
 
+    // What is left, for a run that ends short: the favorites without an image
+    // and what the tool keeps about plugins it blames.
+    const auto whatIsLeft = [&]
+    {
+        juce::String left;
+
+        for (const auto& file : { fxFile, instrumentFile })
+        {
+            FavoritesDocument document;
+
+            if (const auto loaded = document.load (file); loaded.failed())
+                left << "\n" << file.getFileName() << ": " << loaded.getErrorMessage();
+            else
+                for (const auto& entry : document.findPresetsNeedingThumbnails())
+                    left << "\nwithout an image: " << entry.presetFile << " (image '" << entry.imagePath << "')";
+        }
+
+        for (const auto& file : markers())
+            left << "\n" << file.getFileName() << ": " << file.loadFileAsString().trim();
+
+        for (const auto& file : { excludeList, host.getChildFile ("ThumbnailGenerator-Suspects.txt") })
+            if (file.existsAsFile())
+                left << "\n" << file.getFileName() << ":\n" << file.loadFileAsString().trim();
+
+        return left + "\nworker processes: " + juce::String (testing_support::countWorkerProcesses (host));
+    };
+
     ASSERT_TRUE (
         testing_support::pumpUntil ([&] { return ! app.isRunning() || stillToMake() == favoritesNeverMade; }, 60000))
-        << "the run did not complete";
+        << "the run did not complete; left:" << whatIsLeft();
 
     EXPECT_TRUE (app.isRunning());
     EXPECT_TRUE (testing_support::pumpUntil ([&] { return markers().isEmpty(); }));
