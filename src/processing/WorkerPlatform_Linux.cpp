@@ -69,8 +69,10 @@ void prepareWorkerProcess (int mainProcessId)
 
     // A group of its own, so that the main process ends whatever a plugin
     // started (a licence checker, a crash reporter) together with the worker.
-    setpgid (0, 0);
-    startGroupKeeper();
+    // The keeper ends its whole group, so it is made only for a group that
+    // the worker leads (never the main process's).
+    if (setpgid (0, 0) == 0)
+        startGroupKeeper();
 }
 
 void endProcessTree (int processId)
