@@ -3,14 +3,20 @@
 #include "WindowCoverage.h"
 
 PluginEditorWindow::PluginEditorWindow (const juce::String& title, std::unique_ptr<juce::AudioProcessorEditor> editor)
-    : DocumentWindow (title, juce::Colours::black, 0, true)
+    : DocumentWindow (title, juce::Colours::black, 0, false)
 {
     jassert (editor != nullptr);
     setTitleBarHeight (0);
-    setContentOwned (editor.release(), true);
     setUsingNativeTitleBar (false);
     setResizable (false, false);
     setWantsKeyboardFocus (false);
+
+    // Above other windows from the start: on Linux a window that is told so
+    // later is made anew, and a VST2 host closes and opens its plugin's editor
+    // again with it.
+    setAlwaysOnTop (true);
+    addToDesktop (getDesktopWindowStyleFlags());
+    setContentOwned (editor.release(), true);
 }
 
 juce::AudioProcessorEditor& PluginEditorWindow::getEditor() const
@@ -111,16 +117,15 @@ void PluginEditorWindow::showAt (juce::Point<int> topLeft)
 {
     setTopLeftPosition (topLeft);
 
-    // Above other applications' windows, so that the capture sees it, but
-    // without the keyboard focus: the user's work stays with the user.
+    // Above other applications' windows (as it is from the start), so that
+    // the capture sees it, but without the keyboard focus: the user's work
+    // stays with the user.
     setAlwaysOnTop (true);
     setVisible (true);
     WindowCoverage::raise (*this);
 }
 
-void PluginEditorWindow::showAgain()
+void PluginEditorWindow::redrawWhole()
 {
-    const auto topLeft = getPosition();
-    setVisible (false);
-    showAt (topLeft);
+    WindowCoverage::redrawWithChildWindows (*this);
 }

@@ -56,10 +56,12 @@ public:
     */
     void showAt (juce::Point<int> topLeft);
 
-    /** Hides the window and shows it again where it was, so that the screen
-        holds only what it draws from now on.
+    /** Has the window and everything inside it draw itself anew, so that the
+        screen holds only what it draws from now on
+        (WindowCoverage::redrawWithChildWindows). Nothing is hidden or closed:
+        a VST2 editor, for one, is closed by its host while it is hidden.
     */
-    void showAgain();
+    void redrawWhole();
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditorWindow)

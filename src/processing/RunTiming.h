@@ -55,7 +55,8 @@ constexpr int captureRetryTicks = 5;
 constexpr int coveredRetryLimitMs = 1000;
 constexpr int blankRetryLimitSeconds = 3;
 
-// Where the editor window is shown a second time (WorkerPlatform::
-// showsEditorsAgainOnceSettled), how long after its first showing.
+// When the editor window and the plugin's windows inside it draw themselves
+// anew (PluginEditorWindow::redrawWhole), in ticks after its showing: by then
+// a plugin that takes the display's scale once it is shown has resized itself.
 constexpr int editorSettleTicks = 6;
 } // namespace RunTiming

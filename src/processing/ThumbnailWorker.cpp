@@ -7,7 +7,6 @@
 #include "ThumbnailFile.h"
 #include "ThumbnailImage.h"
 #include "WindowCoverage.h"
-#include "WorkerPlatform.h"
 
 using Report = WorkerProtocol::Report;
 
@@ -253,8 +252,8 @@ void ThumbnailWorker::timerCallback()
     ++renderTicks;
     beginStep (WorkerProtocol::Steps::rendering);
 
-    if (renderTicks == RunTiming::editorSettleTicks && WorkerPlatform::showsEditorsAgainOnceSettled())
-        editorWindow->showAgain();
+    if (renderTicks == RunTiming::editorSettleTicks)
+        editorWindow->redrawWhole();
 
     if (editor != nullptr)
         editor->repaint();

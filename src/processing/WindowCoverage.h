@@ -5,9 +5,10 @@
 #include <optional>
 #include <vector>
 
-/** What the window system shows above a window: the thumbnail is a copy of
-    the screen, so it shows the editor only while no other window lies over
-    the editor's window.
+/** What the window system shows above and within a window: the thumbnail is
+    a copy of the screen, so it shows the editor only while no other window
+    lies over the editor's window and while what the screen holds there is
+    what the editor draws now.
 
     One implementation per platform (WindowCoverage_Linux.cpp,
     WindowCoverage_Windows.cpp). Message thread only.
@@ -46,4 +47,13 @@ State inspect (juce::Component& window);
     lets a program do that.
 */
 void raise (juce::Component& window);
+
+/** Has the window and every window inside it, a plugin's own child windows
+    included, draw itself anew at once, without hiding or closing anything: a
+    plugin that resized itself inside the window may have left parts of an
+    earlier picture on the screen (under Wine, a VST3 editor that takes the
+    display's scale once it is shown). On Linux it repaints the window's own
+    content; the plugin's windows draw what the X server asks of them.
+*/
+void redrawWithChildWindows (juce::Component& window);
 } // namespace WindowCoverage

@@ -148,6 +148,11 @@ void raise (juce::Component& window)
 
     XSync (display, False);
 }
+
+void redrawWithChildWindows (juce::Component& window)
+{
+    window.repaint();
+}
 } // namespace WindowCoverage
 
 #endif

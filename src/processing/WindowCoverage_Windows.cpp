@@ -95,6 +95,15 @@ void raise (juce::Component& window)
         SetWindowPos (ours, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     }
 }
+
+void redrawWithChildWindows (juce::Component& window)
+{
+    window.repaint();
+
+    if (auto* peer = window.getPeer(); peer != nullptr && peer->getNativeHandle() != nullptr)
+        RedrawWindow (GetAncestor (static_cast<HWND> (peer->getNativeHandle()), GA_ROOT), nullptr, nullptr,
+                      RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
 } // namespace WindowCoverage
 
 #endif

@@ -52,14 +52,6 @@ juce::File makePrivateFolder();
 */
 void allowWorkersToComeToTheFront();
 
-/** Whether a worker shows its editor window a second time shortly after the
-    first (RunTiming::editorSettleTicks). On Windows a VST3 plugin is told the
-    display's scale only once the editor's window is on the screen, and then
-    resizes its own window inside it; parts of the picture it drew at the
-    first scale can stay on the screen until the window is shown anew.
-*/
-bool showsEditorsAgainOnceSettled();
-
 /** Whether the tool runs under Wine rather than on Windows itself; false on
     Linux.
 */

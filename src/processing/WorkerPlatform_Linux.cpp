@@ -103,9 +103,4 @@ bool runsUnderWine()
 {
     return false;
 }
-
-bool showsEditorsAgainOnceSettled()
-{
-    return false;
-}
 } // namespace WorkerPlatform

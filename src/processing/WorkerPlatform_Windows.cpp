@@ -100,9 +100,4 @@ bool runsUnderWine()
     const auto ntdll = GetModuleHandleW (L"ntdll.dll");
     return ntdll != nullptr && GetProcAddress (ntdll, "wine_get_version") != nullptr;
 }
-
-bool showsEditorsAgainOnceSettled()
-{
-    return true;
-}
 } // namespace WorkerPlatform

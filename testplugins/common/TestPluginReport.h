@@ -25,6 +25,10 @@
 //       prepareToPlay for VST3, with the values it is given. The rate is written
 //       in the shortest form ("44100", "48000.5").
 //
+//   editor <name>
+//       when the host opens the instance's editor: effEditOpen of a VST2 plugin
+//       that has one.
+//
 // <name> is the plugin's own name ("Kivrel Test VST2", "Kivrel Shell Beta",
 // "Kivrel Test Shell" for a shell instance itself, ...).
 //
@@ -92,6 +96,11 @@ inline void reportCreated (const std::string& pluginName)
 inline void reportClosed (const std::string& pluginName)
 {
     appendLine ("closed " + pluginName + " marker=" + readCrashMarker());
+}
+
+inline void reportEditorOpened (const std::string& pluginName)
+{
+    appendLine ("editor " + pluginName);
 }
 
 inline void reportPrepare (const std::string& pluginName, double sampleRate, int blockSize)

@@ -166,6 +166,8 @@ VstIntPtr Vst2Effect::dispatch (int opcode, int index, VstIntPtr value, void* pt
             if (info.editorPicture == nullptr)
                 return 0;
 
+            test_plugin_report::reportEditorOpened (info.name);
+
             if (info.fault == Fault::crashOnEditorOpen)
                 crashHost();
 

@@ -978,6 +978,26 @@ public:
 };
 } // namespace
 
+TEST_F (ProcessingQueueTest, AnEditorIsOpenedOnceAndStaysOpenUntilItsPictureIsTaken)
+{
+    // A VST2 host closes a plugin's editor while its window is hidden: an
+    // editor window shown anew would start the plugin's editor over.
+    const ScopedPluginReport report;
+    const auto classic = writePreset ("Presets/FX/Classic.kpreset", TEST_PLUGIN_VST2_PATH, "Kivrel Test VST2");
+
+    ASSERT_TRUE (runToCompletion (loadFavorites ({ classic }, {})));
+    ASSERT_EQ (results.size(), 1u);
+    EXPECT_TRUE (results[0].success) << results[0].errorMessage;
+
+    const auto lines = report.readLines();
+    auto openings = 0;
+
+    for (const auto& line : lines)
+        openings += line == "editor Kivrel Test VST2" ? 1 : 0;
+
+    EXPECT_EQ (openings, 1) << lines.joinIntoString ("\n");
+}
+
 TEST_F (ProcessingQueueTest, AnEditorWhosePictureNeverReachesTheScreenFailsInsteadOfRecordingWhatLayBehindIt)
 {
     const DetailedBackdrop backdrop;
