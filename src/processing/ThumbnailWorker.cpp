@@ -260,6 +260,14 @@ void ThumbnailWorker::timerCallback()
 
     const auto ticksBeyond = renderTicks - RunTiming::renderTicks;
 
+    // Raised a tick before each capture, so that the window system has
+    // restacked it by then: under Wine's virtual desktop, a window that takes
+    // the focus (the main window, once another editor that a plugin gave the
+    // focus has gone) comes up over the editor on the screen while Windows'
+    // own stacking, which the covered check reads, still has the editor on top.
+    if (ticksBeyond + 1 >= 0 && (ticksBeyond + 1) % RunTiming::captureRetryTicks == 0)
+        WindowCoverage::raise (*editorWindow);
+
     if (ticksBeyond >= 0 && ticksBeyond % RunTiming::captureRetryTicks == 0)
         tryCapture();
 }
