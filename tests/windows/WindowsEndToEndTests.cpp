@@ -230,6 +230,40 @@ juce::String saveScreen()
     return file.getFullPathName();
 }
 
+/** Copies a thumbnail that is not what it should be into the test's working
+    folder, beside the saved screen (the sandbox goes with the test), and
+    gives its path.
+*/
+juce::String keepThumbnail (const juce::File& thumbnail)
+{
+    const auto copy = juce::File::getCurrentWorkingDirectory().getChildFile (
+        juce::String ("thumbnail-of-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-"
+        + thumbnail.getFileName());
+    return thumbnail.copyFileTo (copy) ? copy.getFullPathName() : juce::String ("(it could not be kept)");
+}
+
+/** Runs a thumbnail's checks; where any of them fails, the thumbnail is kept
+    for looking at (keepThumbnail).
+*/
+void checkThumbnail (const juce::File& thumbnail, const std::function<void (const juce::Image&, const juce::String&)>& check)
+{
+    const auto image = juce::ImageFileFormat::loadFrom (thumbnail);
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getWidth(), 600);
+    EXPECT_EQ (image.getHeight(), 300);
+
+    const auto* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    const auto partsBefore = result->total_part_count();
+    check (image, thumbnail.getFileName());
+
+    for (auto part = partsBefore; part < result->total_part_count(); ++part)
+        if (result->GetTestPartResult (part).failed())
+        {
+            ADD_FAILURE() << thumbnail.getFileName() << " is kept as " << keepThumbnail (thumbnail);
+            return;
+        }
+}
+
 /** For a run that did not go as expected: whether the tool still runs, how
     many of its processes are left, "name = image" for each favorite of the
     documents, why the tool excluded a plugin, if it did, and where the
@@ -316,12 +350,7 @@ TEST_F (WindowsEndToEnd, MakesEachThumbnailFromTheEditorOnScreenAndRecordsItsWin
         // A favorite whose document named its image before the run fails unseen until here.
         ASSERT_TRUE (file.existsAsFile()) << "no thumbnail: " << describeRun (app, host, { fxFile, instrumentFile });
         EXPECT_TRUE (juce::JPEGImageFormat().canUnderstand (*file.createInputStream()));
-
-        const auto image = juce::ImageFileFormat::loadFrom (file);
-        ASSERT_TRUE (image.isValid());
-        EXPECT_EQ (image.getWidth(), 600);
-        EXPECT_EQ (image.getHeight(), 300);
-        expected.check (image, file.getFileName());
+        checkThumbnail (file, expected.check);
     }
 
     // The failures are what a new scan would list again.
@@ -429,9 +458,8 @@ TEST_F (WindowsEndToEnd, RealPluginsWhoseEditorsNeverReachTheScreenFailWithoutAT
         }
     }
 
-    const auto drawn = juce::ImageFileFormat::loadFrom (juce::File (images.at ("Drawn")));
-    ASSERT_TRUE (drawn.isValid());
-    expectVst2Picture (drawn, vst2_pictures::testVst2, "the drawn favorite");
+    checkThumbnail (juce::File (images.at ("Drawn")),
+                    [] (auto& image, auto&) { expectVst2Picture (image, vst2_pictures::testVst2, "the drawn favorite"); });
 
     EXPECT_EQ (host.getChildFile ("Images").findChildFiles (juce::File::findFiles, true, "*").size(), 1)
         << "a thumbnail was left that no favorite names";
