@@ -92,7 +92,14 @@ void raise (juce::Component& window)
     if (auto* peer = window.getPeer(); peer != nullptr && peer->getNativeHandle() != nullptr)
     {
         const auto ours = GetAncestor (static_cast<HWND> (peer->getNativeHandle()), GA_ROOT);
-        SetWindowPos (ours, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        constexpr UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+
+        // A window that is on top already is not restacked when told to go
+        // on top, and Wine then leaves what the screen shows as it is: under
+        // its virtual desktop a window that took the focus can lie over ours
+        // there. Out of the topmost band and back to its top, it is restacked.
+        SetWindowPos (ours, HWND_NOTOPMOST, 0, 0, 0, 0, flags);
+        SetWindowPos (ours, HWND_TOPMOST, 0, 0, 0, 0, flags | SWP_SHOWWINDOW);
     }
 }
 
