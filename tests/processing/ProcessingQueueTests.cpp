@@ -998,6 +998,32 @@ TEST_F (ProcessingQueueTest, AnEditorIsOpenedOnceAndStaysOpenUntilItsPictureIsTa
     EXPECT_EQ (openings, 1) << lines.joinIntoString ("\n");
 }
 
+TEST_F (ProcessingQueueTest, AWindowThatTakesTheFocusOverAnEditorIsNotInItsThumbnail)
+{
+    // An ordinary window over the right half of where the editor goes, which
+    // takes the focus once the editor is shown, as the main window does when
+    // an editor that held the focus goes. Under Wine's virtual desktop that
+    // brings it up over the editor on the screen, while Windows' stacking
+    // still has the editor on top.
+    const auto& picture = vst2_pictures::testVst2;
+    const auto place = PluginEditorWindow::choosePosition (PluginEditorWindow::getScreenArea(),
+                                                           { picture.width, picture.height }, {});
+    testing_support::CoveringWindow other ("Another Program",
+                                           { place.x + picture.width / 2, place.y - 20, picture.width, picture.height + 40 },
+                                           testing_support::CoveringWindow::Kind::ordinary);
+
+    const auto classic = writePreset ("Presets/FX/Classic.kpreset", TEST_PLUGIN_VST2_PATH, "Kivrel Test VST2");
+    queue->start (loadFavorites ({ classic }, {}), &fxDocument, &instrumentDocument);
+    ASSERT_TRUE (testing_support::pumpUntil ([] { return testing_support::isWindowShown ("Kivrel Test VST2"); }));
+    other.takeFocus();
+
+    ASSERT_TRUE (testing_support::pumpUntil ([this] { return ! completions.empty(); }, 60000));
+    ASSERT_EQ (results.size(), 1u);
+    ASSERT_TRUE (results[0].success) << results[0].errorMessage;
+    testing_support::expectVst2Blocks (juce::ImageFileFormat::loadFrom (juce::File (results[0].thumbnailPath)),
+                                       picture, "the VST2 picture, whole");
+}
+
 TEST_F (ProcessingQueueTest, AnEditorWhosePictureNeverReachesTheScreenFailsInsteadOfRecordingWhatLayBehindIt)
 {
     const DetailedBackdrop backdrop;

@@ -188,13 +188,16 @@ struct CoveringWindow::Native
     HWND window = nullptr;
 };
 
-CoveringWindow::CoveringWindow (const juce::String& title, juce::Rectangle<int> bounds)
+CoveringWindow::CoveringWindow (const juce::String& title, juce::Rectangle<int> bounds, Kind kind)
     : native (std::make_unique<Native>())
 {
-    native->window = CreateWindowExW (WS_EX_TOPMOST | WS_EX_TOOLWINDOW, L"STATIC", title.toWideCharPointer(),
+    const DWORD stacking = kind == Kind::keptAbove ? WS_EX_TOPMOST : 0;
+    native->window = CreateWindowExW (stacking | WS_EX_TOOLWINDOW, L"STATIC", title.toWideCharPointer(),
                                       WS_POPUP | WS_VISIBLE | WS_BORDER, bounds.getX(), bounds.getY(),
                                       bounds.getWidth(), bounds.getHeight(), nullptr, nullptr, nullptr, nullptr);
-    raise();
+
+    if (kind == Kind::keptAbove)
+        raise();
 }
 
 CoveringWindow::~CoveringWindow()
@@ -209,6 +212,18 @@ void CoveringWindow::raise()
         SetWindowPos (native->window, HWND_TOPMOST, 0, 0, 0, 0,
                       SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
+
+void CoveringWindow::takeFocus()
+{
+    if (native->window != nullptr)
+    {
+        // A window shown first takes the focus when it appears: it is taken
+        // away first, so that the focus truly comes to the window now.
+        SetFocus (nullptr);
+        SetForegroundWindow (native->window);
+        SetFocus (native->window);
+    }
+}
 #else
 struct CoveringWindow::Native
 {
@@ -216,9 +231,11 @@ struct CoveringWindow::Native
     ::Window window = 0;
 };
 
-CoveringWindow::CoveringWindow (const juce::String& title, juce::Rectangle<int> bounds)
+CoveringWindow::CoveringWindow (const juce::String& title, juce::Rectangle<int> bounds, Kind)
     : native (std::make_unique<Native>())
 {
+    // Without a window manager no window is kept above another: either kind
+    // stays where it is stacked until it is raised.
     native->display = XOpenDisplay (nullptr);
 
     if (native->display == nullptr)
@@ -260,6 +277,16 @@ void CoveringWindow::raise()
     if (native->display != nullptr && native->window != 0)
     {
         XRaiseWindow (native->display, native->window);
+        XSync (native->display, False);
+    }
+}
+
+void CoveringWindow::takeFocus()
+{
+    if (native->display != nullptr && native->window != 0)
+    {
+        XRaiseWindow (native->display, native->window);
+        XSetInputFocus (native->display, native->window, RevertToParent, CurrentTime);
         XSync (native->display, False);
     }
 }

@@ -47,16 +47,29 @@ juce::Rectangle<int> findWindowBounds (const juce::String& title);
 bool moveWindow (const juce::String& title, juce::Point<int> topLeft);
 
 /** A plain top-level window of the test's own, standing in for another
-    application's window that the user keeps above the others.
+    application's window: one that the user keeps above the others, or an
+    ordinary one that comes up when it takes the focus.
 */
 class CoveringWindow final
 {
 public:
-    CoveringWindow (const juce::String& title, juce::Rectangle<int> bounds);
+    enum class Kind
+    {
+        keptAbove, // above other windows (topmost on Windows)
+        ordinary   // shown where new windows go, not kept above
+    };
+
+    CoveringWindow (const juce::String& title, juce::Rectangle<int> bounds, Kind kind = Kind::keptAbove);
     ~CoveringWindow();
 
     /** Puts it above every other window again, as the user would. */
     void raise();
+
+    /** Takes the keyboard focus, as the user clicking into it would: on
+        Windows it becomes the foreground window, which under Wine's virtual
+        desktop brings it up over every window on the screen.
+    */
+    void takeFocus();
 
 private:
     struct Native;
