@@ -117,10 +117,9 @@ void PluginEditorWindow::showAt (juce::Point<int> topLeft)
 {
     setTopLeftPosition (topLeft);
 
-    // Above other applications' windows (as it is from the start), so that
-    // the capture sees it, but without the keyboard focus: the user's work
-    // stays with the user.
-    setAlwaysOnTop (true);
+    // Above other applications' windows (always-on-top from its making), so
+    // that the capture sees it, but without the keyboard focus: the user's
+    // work stays with the user.
     setVisible (true);
     WindowCoverage::raise (*this);
 }

@@ -258,29 +258,34 @@ void ThumbnailWorker::timerCallback()
     if (editor != nullptr)
         editor->repaint();
 
-    const auto ticksBeyond = renderTicks - RunTiming::renderTicks;
+    const auto isCaptureTick = [] (int tick)
+    {
+        const auto ticksBeyond = tick - RunTiming::renderTicks;
+        return ticksBeyond >= 0 && ticksBeyond % RunTiming::captureRetryTicks == 0;
+    };
 
-    // Raised a tick before each capture, so that the window system has
-    // restacked it by then: under Wine's virtual desktop, a window that takes
-    // the focus (the main window, once another editor that a plugin gave the
-    // focus has gone) comes up over the editor on the screen while Windows'
-    // own stacking, which the covered check reads, still has the editor on top.
-    if (ticksBeyond + 1 >= 0 && (ticksBeyond + 1) % RunTiming::captureRetryTicks == 0)
+    // Raised a tick before each capture (a covered one is raised so before it
+    // is looked at again), so that the window system has restacked it by
+    // then: under Wine's virtual desktop, a window that takes the focus (the
+    // main window, once another editor that a plugin gave the focus has gone)
+    // comes up over the editor on the screen while Windows' own stacking,
+    // which the covered check reads, still has the editor on top.
+    if (isCaptureTick (renderTicks + 1))
         WindowCoverage::raise (*editorWindow);
 
-    if (ticksBeyond >= 0 && ticksBeyond % RunTiming::captureRetryTicks == 0)
+    if (isCaptureTick (renderTicks))
         tryCapture();
 }
 
 bool ThumbnailWorker::retryAfterCoverage (const juce::String& problem)
 {
-    // A covered editor is raised, one that left the screen is put back, and
-    // looked at again a few times; then the favorite fails (its plugin is not
-    // to blame).
+    // A covered editor is looked at again a few times (raised before each
+    // capture), one that left the screen is put back first; then the
+    // favorite fails (its plugin is not to blame).
     if (++coveredRetries * RunTiming::captureRetryTicks * RunTiming::renderTickIntervalMs
         <= RunTiming::coveredRetryLimitMs)
     {
-        // Put back in its place where it left it, and raised.
+        // Put back in its place where it left it.
         if (! PluginEditorWindow::getScreenArea().contains (editorWindow->getScreenBounds()))
         {
             if (givenPlace)
@@ -288,8 +293,6 @@ bool ThumbnailWorker::retryAfterCoverage (const juce::String& problem)
             else
                 editorWindow->showClearOf (job.keepClear);
         }
-        else
-            WindowCoverage::raise (*editorWindow);
 
         return true;
     }

@@ -28,6 +28,15 @@ juce::String describe (HWND window)
     return "an untitled window";
 }
 
+/** The top-level window that holds the component's native window, or none. */
+HWND findTopLevel (juce::Component& window)
+{
+    auto* peer = window.getPeer();
+    return peer != nullptr && peer->getNativeHandle() != nullptr
+               ? GetAncestor (static_cast<HWND> (peer->getNativeHandle()), GA_ROOT)
+               : nullptr;
+}
+
 juce::Rectangle<int> toRectangle (const RECT& rect)
 {
     return { (int) rect.left, (int) rect.top, (int) (rect.right - rect.left), (int) (rect.bottom - rect.top) };
@@ -39,12 +48,7 @@ namespace WindowCoverage
 State inspect (juce::Component& window)
 {
     State state;
-    auto* peer = window.getPeer();
-
-    if (peer == nullptr || peer->getNativeHandle() == nullptr)
-        return state;
-
-    const auto ours = GetAncestor (static_cast<HWND> (peer->getNativeHandle()), GA_ROOT);
+    const auto ours = findTopLevel (window);
     RECT area{};
 
     if (ours == nullptr || ! GetWindowRect (ours, &area))
@@ -89,9 +93,8 @@ void raise (juce::Component& window)
 {
     window.toFront (false);
 
-    if (auto* peer = window.getPeer(); peer != nullptr && peer->getNativeHandle() != nullptr)
+    if (const auto ours = findTopLevel (window))
     {
-        const auto ours = GetAncestor (static_cast<HWND> (peer->getNativeHandle()), GA_ROOT);
         constexpr UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
 
         // A window that is on top already is not restacked when told to go
@@ -107,9 +110,8 @@ void redrawWithChildWindows (juce::Component& window)
 {
     window.repaint();
 
-    if (auto* peer = window.getPeer(); peer != nullptr && peer->getNativeHandle() != nullptr)
-        RedrawWindow (GetAncestor (static_cast<HWND> (peer->getNativeHandle()), GA_ROOT), nullptr, nullptr,
-                      RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    if (const auto ours = findTopLevel (window))
+        RedrawWindow (ours, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 } // namespace WindowCoverage
 
